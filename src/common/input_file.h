@@ -1,0 +1,45 @@
+// The input file, read into memory once so that every read can be checked.
+//
+// The operations follow the buffered-stream calls the decoders were designed
+// around: a byte read at the end yields -1, a block read returns how much it
+// could copy, a seek before the start fails and leaves the position alone, and
+// a seek beyond the end succeeds (later reads then find the end).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace rawvane {
+
+class input_stream {
+public:
+    // Reads a whole regular file. Returns false with errno set when that fails.
+    bool open(const char* path);
+    // Uses bytes the caller keeps alive until close (fuzzing, benchmarks).
+    void open_memory(std::span<const std::uint8_t> bytes);
+    void close();
+    bool is_open() const { return open_; }
+
+    int get_byte() {
+        if (position_ < 0 || position_ >= size()) return -1;
+        return data_[static_cast<std::size_t>(position_++)];
+    }
+    std::size_t read(void* destination, std::size_t count);
+    bool seek(std::int64_t offset);
+    void seek_end() { position_ = size(); }
+    std::int64_t tell() const { return position_; }
+    std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
+    std::span<const std::uint8_t> bytes() const { return data_; }
+
+private:
+    std::vector<std::uint8_t> storage_;
+    std::span<const std::uint8_t> data_;
+    std::int64_t position_ = 0;
+    bool open_ = false;
+};
+
+extern input_stream input_file;
+
+}  // namespace rawvane

@@ -1,0 +1,100 @@
+#include "driver/output_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/failure.h"
+
+namespace rawvane {
+
+namespace {
+
+// Kept in plain storage so that the signal handler can read it.
+char pending_path[4096];
+volatile std::sig_atomic_t pending = 0;
+std::string final_path;
+mode_t new_file_mode = 0644;
+
+void remove_pending() {
+    if (pending) {
+        ::unlink(pending_path);
+        pending = 0;
+    }
+}
+
+extern "C" void remove_pending_and_reraise(int signal_number) {
+    if (pending) ::unlink(pending_path);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+std::string directory_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) return ".";
+    if (slash == path) return "/";
+    return std::string(path, slash);
+}
+
+}  // namespace
+
+void install_output_cleanup() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    new_file_mode = 0666 & ~mask;
+    std::signal(SIGINT, remove_pending_and_reraise);
+    std::signal(SIGTERM, remove_pending_and_reraise);
+    set_exit_cleanup(remove_pending);
+}
+
+std::FILE* begin_output(const char* final_name) {
+    std::string temp = directory_of(final_name) + "/.rawvane-XXXXXX";
+    if (temp.size() >= sizeof pending_path) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    std::memcpy(pending_path, temp.c_str(), temp.size() + 1);
+    int fd = ::mkstemp(pending_path);
+    if (fd < 0) return nullptr;
+    pending = 1;
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (!stream) {
+        int saved = errno;
+        ::close(fd);
+        remove_pending();
+        errno = saved;
+        return nullptr;
+    }
+    final_path = final_name;
+    return stream;
+}
+
+bool finish_output(std::FILE* stream, bool writer_failed) {
+    int error = 0;
+    if (std::fflush(stream) != 0) error = errno;
+    if (!error && (std::ferror(stream) || writer_failed)) error = errno ? errno : EIO;
+    if (!error && ::fchmod(::fileno(stream), new_file_mode) != 0) error = errno;
+    if (std::fclose(stream) != 0 && !error) error = errno;
+    if (!error && std::rename(pending_path, final_path.c_str()) != 0) error = errno;
+    if (error) {
+        remove_pending();
+        errno = error;
+        return false;
+    }
+    pending = 0;
+    return true;
+}
+
+bool finish_stdout(bool writer_failed) {
+    errno = 0;
+    bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout) && !writer_failed;
+    if (!ok && errno == 0) errno = EIO;
+    std::clearerr(stdout);
+    return ok;
+}
+
+}  // namespace rawvane

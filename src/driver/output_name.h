@@ -1,0 +1,17 @@
+// The name of an output: the input path with its extension replaced.
+#pragma once
+
+#include <cstddef>
+
+namespace rawvane {
+
+constexpr std::size_t output_name_size = 256;
+extern char output_name[output_name_size];
+
+// Fills `output_name` from the input path: the part from the last '.' of the
+// last path component is replaced by `extension`, which is appended when that
+// component has no '.'. Returns false, leaving `output_name` empty, when the
+// name would not fit in 255 characters.
+bool make_output_name(const char* input_path, const char* extension);
+
+}  // namespace rawvane

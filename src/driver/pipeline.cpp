@@ -1,0 +1,118 @@
+#include "driver/pipeline.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "common/failure.h"
+#include "common/input_file.h"
+#include "common/state.h"
+#include "driver/output_file.h"
+#include "driver/output_name.h"
+#include "identify/identify.h"
+#include "process/interpolate.h"
+
+namespace rawvane {
+
+namespace {
+
+std::size_t pixel_count() {
+    return static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
+}
+
+void release_buffers() {
+    std::free(image);
+    std::free(image_copy);
+    image = nullptr;
+    image_copy = nullptr;
+}
+
+bool same_file(const char* a, const char* b) {
+    struct stat sa {}, sb {};
+    if (::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Loads the raw data into `image`; false when the loader refused the file.
+bool load(const char* path) {
+    image = static_cast<pixel*>(std::calloc(pixel_count(), sizeof(pixel)));
+    image_copy = static_cast<pixel*>(std::calloc(pixel_count(), sizeof(pixel)));
+    if (!image || !image_copy) fail_allocation("image calloc failed");
+    camera.black = 0;
+    clear_input_rejection();
+    std::fprintf(stderr, "Loading %.*s image from %s...\n", model_length(), camera.model, path);
+    camera.loader();
+    input_file.close();
+    if (const char* reason = input_rejection()) {
+        std::fprintf(stderr, "%s cannot be converted: %s.\n", path, reason);
+        return false;
+    }
+    return true;
+}
+
+void process() {
+    if (camera.black != 0 && options.thermal_comp != 0) {
+        std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
+        subtract_black();
+    }
+    std::memcpy(image_copy, image, pixel_count() * sizeof(pixel));
+    if (options.interp_mode >= 0) {
+        std::fprintf(stderr, "First interpolation...\n");
+        first_interpolate();
+    }
+}
+
+void write_output(const char* path) {
+    if (options.to_stdout) {
+        std::strcpy(output_name, "standard output");
+        std::fprintf(stderr, "Writing data to %s...\n", output_name);
+        clear_output_failed();
+        options.writer(stdout);
+        if (!finish_stdout(output_failed())) print_system_error(output_name);
+        return;
+    }
+    if (!make_output_name(path, options.output_extension)) {
+        std::fprintf(stderr, "%s: the output name would be longer than %zu characters; file skipped.\n",
+                     path, output_name_size - 1);
+        return;
+    }
+    if (std::strcmp(output_name, path) == 0 || same_file(output_name, path)) {
+        std::fprintf(stderr, "%s: the output would overwrite the input; file skipped.\n", path);
+        return;
+    }
+    std::FILE* out = begin_output(output_name);
+    if (!out) {
+        print_system_error(output_name);
+        return;
+    }
+    std::fprintf(stderr, "Writing data to %s...\n", output_name);
+    clear_output_failed();
+    errno = 0;
+    options.writer(out);
+    if (!finish_output(out, output_failed())) print_system_error(output_name);
+}
+
+}  // namespace
+
+void subtract_black() {
+    const std::int32_t black = camera.black;
+    std::uint16_t* value = &image[0][0];
+    std::uint16_t* end = value + pixel_count() * 4;
+    for (; value != end; ++value) *value = *value > black ? static_cast<std::uint16_t>(*value - black) : 0;
+}
+
+void convert_file(const char* path) {
+    if (!open_and_identify(path)) {
+        input_file.close();
+        return;
+    }
+    if (load(path)) {
+        process();
+        write_output(path);
+    }
+    release_buffers();
+}
+
+}  // namespace rawvane

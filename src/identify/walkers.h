@@ -1,0 +1,15 @@
+// Container walkers: collect the model, sensor size, decoder table and
+// sub-IFD offset from a CIFF heap or a TIFF IFD chain. They report nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace rawvane {
+
+// Walks the CIFF block of `length` bytes at `start`, and depth first every sub-directory in it.
+void parse_ciff(std::int32_t start, std::int32_t length);
+
+// Walks the chain of IFDs from the TIFF header.
+void parse_tiff();
+
+}  // namespace rawvane

@@ -1,3 +1,85 @@
-// Placeholder until this stage is built.
 #include "process/color.h"
-namespace rawvane { void compute_cmyg_matrix() {} void pixel_to_rgb(rgb_value& out, const std::uint16_t*) { out = {}; } }
+
+#include "common/state.h"
+
+namespace rawvane {
+namespace {
+
+// Response of each of the four mosaic colours (rows, = channels) to red, green and blue.
+constexpr double filter_response[4][3] = {
+    {0.11, 0.86, 0.08},
+    {0.50, 0.29, 0.51},
+    {0.11, 0.92, 0.75},
+    {0.81, 0.98, 0.08},
+};
+
+// The three colours other than `left_out`, in increasing order.
+void other_colors(int left_out, int (&colors)[3]) {
+    int k = 0;
+    for (int color = 0; color < 4; ++color) {
+        if (color != left_out) colors[k++] = color;
+    }
+}
+
+// Gauss-Jordan on [A | I] without row exchanges: the responses of this table have no
+// zero pivot, and the fixed order of operations keeps the matrix bit-for-bit stable.
+void invert_in_place(double (&work)[3][6]) {
+    for (int j = 0; j < 3; ++j) {
+        const double pivot = work[j][j];
+        for (double& element : work[j]) element /= pivot;
+        for (int m = 0; m < 3; ++m) {
+            if (m == j) continue;
+            const double factor = work[m][j];
+            for (int e = 0; e < 6; ++e) work[m][e] -= work[j][e] * factor;
+        }
+    }
+}
+
+}  // namespace
+
+void compute_cmyg_matrix() {
+    for (auto& row : camera.cmyg_matrix) {
+        for (double& element : row) element = 0;
+    }
+    // Each three-colour subset gives its own inverse; their sum uses all four channels.
+    for (int left_out = 0; left_out < 4; ++left_out) {
+        int colors[3];
+        other_colors(left_out, colors);
+        double work[3][6] = {};
+        for (int k = 0; k < 3; ++k) {
+            for (int o = 0; o < 3; ++o) work[k][o] = filter_response[colors[k]][o];
+            work[k][3 + k] = 1;
+        }
+        invert_in_place(work);
+        for (int o = 0; o < 3; ++o) {
+            for (int k = 0; k < 3; ++k) camera.cmyg_matrix[o][colors[k]] += work[o][3 + k];
+        }
+    }
+    for (int o = 0; o < 3; ++o) {
+        for (double& element : camera.cmyg_matrix[o]) element *= camera.color_mul[o];
+    }
+}
+
+void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]) {
+    double rgb[3] = {0, 0, 0};
+    if (camera.color_count == 3) {
+        const double clip = camera.clip_max;
+        for (int c = 0; c < 3; ++c) {
+            const double scaled = static_cast<double>(pixel[c]) * camera.color_mul[c];
+            rgb[c] = scaled > clip ? clip : scaled;
+        }
+    } else {
+        for (int o = 0; o < 3; ++o) {
+            const double* weights = camera.cmyg_matrix[o];
+            const double sum = pixel[0] * weights[0] + pixel[1] * weights[1] +
+                               pixel[2] * weights[2] + pixel[3] * weights[3];
+            rgb[o] = sum < 0 ? 0 : sum;
+        }
+    }
+    out.r = rgb[0];
+    out.g = rgb[1];
+    out.b = rgb[2];
+    out.magnitude_sq = out.r * out.r + out.g * out.g + out.b * out.b;
+}
+
+}  // namespace rawvane

@@ -7,4 +7,4 @@ if [ -n "$warnings" ]; then
     echo "$warnings"
     exit 1
 fi
-groff -man -Tutf8 "$page" | grep -q 'SUPPORTED CAMERAS'
+groff -man -Tutf8 -P-cbou "$page" | grep -q 'SUPPORTED CAMERAS'

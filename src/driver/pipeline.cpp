@@ -22,21 +22,15 @@ std::size_t pixel_count() {
     return static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
 }
 
-void release_buffers() {
-    std::free(image);
-    std::free(image_copy);
-    image = nullptr;
-    image_copy = nullptr;
-}
-
 bool same_file(const char* a, const char* b) {
     struct stat sa {}, sb {};
     if (::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Loads the raw data into `image`; false when the loader refused the file.
-bool load(const char* path) {
+}  // namespace
+
+bool load_image(const char* path) {
     image = static_cast<pixel*>(std::calloc(pixel_count(), sizeof(pixel)));
     image_copy = static_cast<pixel*>(std::calloc(pixel_count(), sizeof(pixel)));
     if (!image || !image_copy) fail_allocation("image calloc failed");
@@ -52,7 +46,7 @@ bool load(const char* path) {
     return true;
 }
 
-void process() {
+void prepare_image() {
     if (camera.black != 0 && options.thermal_comp != 0) {
         std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
         subtract_black();
@@ -63,6 +57,15 @@ void process() {
         first_interpolate();
     }
 }
+
+void release_image() {
+    std::free(image);
+    std::free(image_copy);
+    image = nullptr;
+    image_copy = nullptr;
+}
+
+namespace {
 
 void write_output(const char* path) {
     if (options.to_stdout) {
@@ -108,11 +111,11 @@ void convert_file(const char* path) {
         input_file.close();
         return;
     }
-    if (load(path)) {
-        process();
+    if (load_image(path)) {
+        prepare_image();
         write_output(path);
     }
-    release_buffers();
+    release_image();
 }
 
 }  // namespace rawvane

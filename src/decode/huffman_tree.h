@@ -16,7 +16,10 @@ constexpr int second_tree_size = 512;
 extern huff_node first_tree[first_tree_size];
 extern huff_node second_tree[second_tree_size];
 
-// Builds a tree into a zeroed pool whose first node is the root.
+// Builds a tree into a zeroed pool whose first node is the root. Code space
+// the counts leave over is filled with 16-bit leaves; leaves beyond the
+// table's value list get 0xFF. A table too large for the pool ends its
+// remaining branches in a shared 0xFF leaf outside the pool.
 void build_tree(std::span<huff_node> pool, std::span<const std::uint8_t> table);
 
 // Rebuilds both Canon trees from table set min(index, 2).

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/input_file.h"
+#include "decode/bit_reader.h"
+#include "support/bit_writer.h"
+#include "support/memory_input.h"
+
+namespace rawvane {
+namespace {
+
+using testing::bit_writer;
+using testing::memory_input;
+
+struct stuffing_case {
+    const char* name;
+    bool stuffing;
+    std::int64_t position_after_reset;
+    std::uint32_t sixth_read;
+};
+
+class BitReaderWorkedExample : public ::testing::TestWithParam<stuffing_case> {};
+
+TEST_P(BitReaderWorkedExample, ReadsAheadAndDropsTheByteAfterFF) {
+    const auto& c = GetParam();
+    memory_input input({0xA5, 0x3C, 0x00, 0xFF, 0x00, 0x12, 0x34}, c.stuffing);
+    EXPECT_EQ(get_bits(-1), 0u);
+    EXPECT_EQ(input_file.tell(), c.position_after_reset);
+    EXPECT_EQ(get_bits(4), 0xAu);
+    EXPECT_EQ(input_file.tell(), c.position_after_reset) << "28 bits left need no refill";
+    EXPECT_EQ(get_bits(8), 0x53u);
+    EXPECT_EQ(input_file.tell(), c.position_after_reset + 1) << "the refill takes one byte";
+    EXPECT_EQ(get_bits(1), 1u);
+    EXPECT_EQ(get_bits(7), 0x40u);
+    EXPECT_EQ(get_bits(12), 0x0FFu);
+    EXPECT_EQ(get_bits(8), c.sixth_read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BitReaderWorkedExample,
+                         ::testing::Values(stuffing_case{"Stuffing", true, 5, 0x12},
+                                           stuffing_case{"NoStuffing", false, 4, 0x00}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct end_case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool stuffing;
+    std::vector<std::uint32_t> bytes_read;  // successive get_bits(8)
+};
+
+class BitReaderEnd : public ::testing::TestWithParam<end_case> {};
+
+TEST_P(BitReaderEnd, GoesOnAsOneBits) {
+    const auto& c = GetParam();
+    memory_input input(c.bytes, c.stuffing);
+    get_bits(-1);
+    for (std::size_t i = 0; i < c.bytes_read.size(); ++i) EXPECT_EQ(get_bits(8), c.bytes_read[i]) << "read " << i;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(get_bits(8), 0xFFu);
+    EXPECT_EQ(get_bits(25), 0x1FFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BitReaderEnd,
+    ::testing::Values(end_case{"EmptyFile", {}, true, {}},
+                      end_case{"OneByte", {0x5A}, false, {0x5A}},
+                      end_case{"LastByteFFWithStuffing", {0x34, 0xFF}, true, {0x34, 0xFF}},
+                      // A dropped 0xFF is not looked at, so it drops nothing itself.
+                      end_case{"DroppedFFTriggersNothing", {0xFF, 0xFF, 0x12, 0x34}, true, {0xFF, 0x12, 0x34}},
+                      end_case{"FFKeptWithoutStuffing", {0xFF, 0xFF, 0x12}, false, {0xFF, 0xFF, 0x12}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BitReader, ZeroBitsReadNothing) {
+    memory_input input({0x81, 0x42, 0x24, 0x18, 0xC3, 0x3C}, false);
+    get_bits(-1);
+    EXPECT_EQ(get_bits(7), 0x40u);  // leaves exactly 25 bits, the fewest a refill leaves
+    const std::int64_t position = input_file.tell();
+    EXPECT_EQ(get_bits(0), 0u);
+    EXPECT_EQ(input_file.tell(), position);
+    EXPECT_EQ(get_bits(9), 0x142u);
+    EXPECT_EQ(get_bits(16), 0x2418u);
+}
+
+// Reads of every width from 1 to 25 against the bits as written, with and
+// without stuffing, and with data full of 0xFF bytes.
+TEST(BitReader, EveryWidthGivesExactlyTheNextBits) {
+    for (bool stuffing : {false, true}) {
+        std::mt19937 random(stuffing ? 7 : 11);
+        std::vector<bool> bits;
+        bit_writer writer(stuffing);
+        for (int i = 0; i < 4000; ++i) {
+            // Mostly-one bits make many 0xFF bytes.
+            bool bit = random() % 4 != 0;
+            bits.push_back(bit);
+            writer.put(bit ? 1 : 0, 1);
+        }
+        memory_input input(writer.finish(), stuffing);
+        get_bits(-1);
+        std::size_t at = 0;
+        for (int width = 1; at + 25 <= bits.size(); width = width % 25 + 1) {
+            std::uint32_t expected = 0;
+            for (int i = 0; i < width; ++i) expected = expected << 1 | (bits[at++] ? 1u : 0u);
+            ASSERT_EQ(get_bits(width), expected) << "bit " << at << " width " << width << " stuffing " << stuffing;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rawvane

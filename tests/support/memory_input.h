@@ -1,0 +1,21 @@
+// Points `input_file` at bytes held by the test, for decoders that read it directly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rawvane::testing {
+
+class memory_input {
+public:
+    // Sets `camera.ff_stuffing` as the file's camera would.
+    memory_input(std::vector<std::uint8_t> bytes, bool ff_stuffing);
+    ~memory_input();
+    memory_input(const memory_input&) = delete;
+    memory_input& operator=(const memory_input&) = delete;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace rawvane::testing

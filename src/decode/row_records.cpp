@@ -1,0 +1,70 @@
+#include "decode/row_records.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "common/input_file.h"
+#include "common/state.h"
+
+namespace rawvane {
+
+namespace {
+
+constexpr std::size_t largest_row = largest_row_record / group_bytes * group_samples;
+
+// A 10-bit sample on the 14-bit working scale.
+constexpr int working_scale = 16;
+
+void read_record(std::span<std::uint8_t> record) {
+    // Cleared first so that what a short file leaves unread is zero, not the previous row.
+    std::fill(record.begin(), record.end(), std::uint8_t{0});
+    input_file.read(record.data(), record.size());
+}
+
+void store_row(int row, std::span<const std::uint16_t> samples, int columns) {
+    pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
+    for (int col = 0; col < columns; ++col) {
+        out[col][cfa_color(row, col)] = static_cast<std::uint16_t>(samples[col] * working_scale);
+    }
+}
+
+std::int64_t masked_sum(std::span<const std::uint16_t> masked) {
+    std::int64_t sum = 0;
+    for (std::uint16_t sample : masked) sum += sample;
+    return sum;
+}
+
+// Average masked sample on the working scale, remainder dropped. With no
+// masked sample at all there is nothing to estimate and black stays 0.
+std::int32_t average_black(std::int64_t sum, int masked_columns) {
+    std::int64_t divisor = std::int64_t{masked_columns} * camera.height;
+    if (divisor <= 0) return 0;
+    return static_cast<std::int32_t>(sum * working_scale / divisor);
+}
+
+}  // namespace
+
+void load_row_records(const row_record_format& format, row_order image_row) {
+    std::array<std::uint8_t, largest_row_record> record_storage;
+    std::array<std::uint16_t, largest_row> sample_storage{};
+    auto record = std::span(record_storage).first(std::min(format.bytes_per_row, largest_row_record));
+    auto samples = std::span(sample_storage)
+                       .first(std::min(static_cast<std::size_t>(format.samples_per_row), largest_row));
+
+    // The camera table keeps width below the row length; a wider image only
+    // gets the columns the row has.
+    int row_length = static_cast<int>(samples.size());
+    int columns = std::clamp(camera.width, 0, row_length);
+    std::int64_t sum = 0;
+    for (int record_number = 0; record_number < camera.height; ++record_number) {
+        read_record(record);
+        unpack_groups(format.unpack, record, samples);
+        store_row(image_row(record_number), samples, columns);
+        if (format.estimates_black) sum += masked_sum(samples.subspan(static_cast<std::size_t>(columns)));
+    }
+    if (format.estimates_black) camera.black = average_black(sum, row_length - columns);
+}
+
+}  // namespace rawvane

@@ -97,9 +97,6 @@ std::string scene_mismatch(const loaded_raw& loaded, const sensor_array& sensor,
     return "";
 }
 
-const uncompressed_canon_camera* const all_cameras[] = {&powershot_600, &powershot_a5, &powershot_a50,
-                                                        &powershot_pro70};
-
 std::string camera_name(const ::testing::TestParamInfo<const uncompressed_canon_camera*>& info) {
     return info.param->name;
 }
@@ -128,7 +125,8 @@ TEST_P(UncompressedCanonLoader, EmptyRawDataGivesAnEmptyImage) {
     EXPECT_EQ(loaded.black, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, UncompressedCanonLoader, ::testing::ValuesIn(all_cameras), camera_name);
+INSTANTIATE_TEST_SUITE_P(Cameras, UncompressedCanonLoader, ::testing::ValuesIn(testing::uncompressed_canon_cameras),
+                         camera_name);
 
 // A file cut short: what was read is exact, a group cut in half is not
 // checked, and everything after the cut is 0 (not left over from an earlier row).
@@ -162,8 +160,8 @@ TEST_P(TruncatedUncompressedCanon, ReadPartIsExactAndTheRestIsZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, TruncatedUncompressedCanon,
-    ::testing::Combine(::testing::ValuesIn(all_cameras), ::testing::Values(std::size_t{0}, std::size_t{40},
-                                                                            std::size_t{43})),
+    ::testing::Combine(::testing::ValuesIn(testing::uncompressed_canon_cameras),
+                       ::testing::Values(std::size_t{0}, std::size_t{40}, std::size_t{43})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param)->name) + "At" + std::to_string(std::get<1>(info.param));
     });

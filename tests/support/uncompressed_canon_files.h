@@ -43,4 +43,15 @@ std::vector<int> rows_in_file_order(const uncompressed_canon_camera& camera);
 // The raw data as the camera writes it at the start of the file's heap.
 std::vector<std::uint8_t> pack_sensor(const uncompressed_canon_camera& camera, const sensor_array& sensor);
 
+// A whole CIFF file of the camera whose heap starts with `sensor`'s raw data.
+std::vector<std::uint8_t> make_uncompressed_canon_file(const uncompressed_canon_camera& camera,
+                                                       const sensor_array& sensor, bool big_endian = false);
+// The same holding `camera_scene(camera, masked)`.
+std::vector<std::uint8_t> make_uncompressed_canon_file(const uncompressed_canon_camera& camera,
+                                                       std::uint16_t masked, bool big_endian = false);
+
+// The four cameras, for tests that cover them all.
+inline constexpr const uncompressed_canon_camera* uncompressed_canon_cameras[] = {
+    &powershot_600, &powershot_a5, &powershot_a50, &powershot_pro70};
+
 }  // namespace rawvane::testing

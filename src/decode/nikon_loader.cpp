@@ -1,3 +1,171 @@
-// Placeholder until this stage is built.
+// Loader of the Nikon D1, D1H and D1X. Their raw sub-IFD says whether the data
+// are Huffman-coded differences mapped through a tone curve stored in the file,
+// or plain 12-bit samples. Either way each sample is stored times 4.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/failure.h"
+#include "common/input_file.h"
+#include "common/state.h"
+#include "decode/bit_reader.h"
+#include "decode/huffman_tree.h"
 #include "decode/loaders.h"
-namespace rawvane { void nikon_d1x_read_crw() {} }
+#include "identify/byte_order.h"
+
+namespace rawvane {
+
+namespace {
+
+// Value fields of the raw sub-IFD (its fifth, seventh and twelfth entries),
+// read at fixed places without looking at the tags.
+constexpr std::int64_t selector_field = 58;
+constexpr std::int64_t compressed_start_field = 82;
+constexpr std::int64_t uncompressed_start_field = 142;
+// The uncompressed samples begin this far past the offset stored for them.
+constexpr std::int64_t uncompressed_start_skip = 8;
+constexpr std::uint16_t compressed_selector = 34713;
+
+// Four start predictors, the curve length and the curve, at a fixed file offset.
+constexpr std::int64_t predictor_block = 3488;
+constexpr std::int64_t curve_entries_start = predictor_block + 10;
+
+// The D1X stores 4 samples more per row than the image is wide.
+constexpr int d1x_extra_samples = 4;
+
+// Difference lengths: 16 counts of code lengths 1 to 16, then the leaf values.
+constexpr std::uint8_t nikon_code_table[30] = {
+    0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0,
+    5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12, 0,
+};
+
+// The model string must end right after the name, so "NIKON D1XS" is no D1X.
+bool is_d1x() {
+    static constexpr char name[] = "NIKON D1X";
+    constexpr int length = sizeof name - 1;
+    return model_length() == length && std::memcmp(camera.model, name, length) == 0;
+}
+
+// Offsets in the file are signed 32-bit values; sums with them are formed in
+// 64 bits so that no position wraps round to a place inside the file.
+std::int64_t file_offset(std::uint32_t field) { return static_cast<std::int32_t>(field); }
+
+// A position before the start of the file reads like one past its end (0xFF
+// bytes, a stream of one bits) instead of wherever the last read stopped, so
+// that the result depends on the file alone.
+void seek_to(std::int64_t position) {
+    if (!input_file.seek(position)) input_file.seek_end();
+}
+
+// The tone curve as far as the file holds it. Entries that the stored length
+// claims beyond the end of the file are not allocated: reading them would have
+// given 0xFF bytes, so they count as 0xFFFF, and the result is the same as if
+// they had been read.
+class tone_curve {
+public:
+    // Reads the length and the entries from the current position, which is
+    // `curve_entries_start` - 2.
+    void read() {
+        length_ = get_u16(input_file);
+        std::int64_t room = std::max<std::int64_t>(0, (input_file.size() - curve_entries_start) / 2);
+        held_ = static_cast<std::uint32_t>(std::min<std::int64_t>(length_, room));
+        if (held_ == 0) return;
+        entries_ = static_cast<std::uint16_t*>(std::calloc(held_, sizeof *entries_));
+        if (!entries_) fail_allocation("nikon_d1x_read_crw() calloc failed");
+        for (std::uint32_t i = 0; i < held_; ++i) entries_[i] = get_u16(input_file);
+    }
+
+    ~tone_curve() { std::free(entries_); }
+
+    // The value stored for a running predictor: the curve entry it names,
+    // limited to the curve's ends, times 4 kept to 16 bits. An empty curve has
+    // nothing to name and gives black.
+    std::uint16_t stored_value(std::int64_t predictor) const {
+        if (length_ == 0) return 0;
+        std::int64_t index = std::clamp<std::int64_t>(predictor, 0, length_ - 1);
+        std::uint32_t entry = index < held_ ? entries_[index] : 0xFFFF;
+        return static_cast<std::uint16_t>(entry * 4);
+    }
+
+private:
+    std::uint32_t length_ = 0;
+    std::uint32_t held_ = 0;
+    std::uint16_t* entries_ = nullptr;
+};
+
+// A length-len difference d stands for itself when its top bit is set and for
+// d - (2^len - 1) otherwise, so that small steps of either sign stay short.
+std::int32_t read_difference() {
+    int length = walk_tree(first_tree);
+    if (length == 0) return 0;
+    auto bits = static_cast<std::int32_t>(get_bits(length));
+    if (bits & (1 << (length - 1))) return bits;
+    return bits - ((1 << length) - 1);
+}
+
+std::uint16_t& sample_at(int row, int col) {
+    std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
+                        static_cast<std::size_t>(col);
+    return image[index][cfa_color(row, col)];
+}
+
+void read_compressed(int row_samples) {
+    std::ranges::fill(first_tree, huff_node{});
+    build_tree(first_tree, nikon_code_table);
+
+    seek_to(predictor_block);
+    // Columns 0 and 1 of a row continue from where the previous row of the same
+    // parity left them; the other columns from two columns to their left.
+    // The accumulators are 64-bit: with the fixed image sizes even a damaged
+    // stream moves them by no more than about 1.1e7, but the clamp must see the
+    // true sum for any row length, never one wrapped round to the other end.
+    std::int64_t start_pred[4];
+    for (auto& value : start_pred) value = get_u16(input_file);
+    tone_curve curve;
+    curve.read();
+
+    seek_to(camera.sub_ifd_offset + compressed_start_field);
+    seek_to(file_offset(get_u32(input_file)));
+    get_bits(-1);
+
+    for (int row = 0; row < camera.height; ++row) {
+        std::int64_t run_pred[2] = {};
+        for (int col = 0; col < row_samples; ++col) {
+            std::int32_t difference = read_difference();
+            if (col < 2) {
+                std::int64_t& start = start_pred[2 * (row & 1) + col];
+                start += difference;
+                run_pred[col] = start;
+            } else {
+                run_pred[col & 1] += difference;
+            }
+            if (col < camera.width) sample_at(row, col) = curve.stored_value(run_pred[col & 1]);
+        }
+    }
+}
+
+void read_uncompressed(int extra_samples) {
+    seek_to(camera.sub_ifd_offset + uncompressed_start_field);
+    seek_to(file_offset(get_u32(input_file)) + uncompressed_start_skip);
+    get_bits(-1);
+
+    for (int row = 0; row < camera.height; ++row) {
+        for (int col = 0; col < camera.width; ++col)
+            sample_at(row, col) = static_cast<std::uint16_t>(get_bits(12) * 4);
+        for (int extra = 0; extra < extra_samples; ++extra) get_bits(12);
+    }
+}
+
+}  // namespace
+
+void nikon_d1x_read_crw() {
+    int extra_samples = is_d1x() ? d1x_extra_samples : 0;
+    seek_to(std::int64_t{camera.sub_ifd_offset} + selector_field);
+    if (get_u16(input_file) == compressed_selector)
+        read_compressed(camera.width + extra_samples);
+    else
+        read_uncompressed(extra_samples);
+}
+
+}  // namespace rawvane

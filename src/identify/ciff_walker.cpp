@@ -1,3 +1,99 @@
-// Placeholder until this stage is built.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "common/input_file.h"
+#include "common/state.h"
+#include "decode/huffman_tree.h"
+#include "identify/byte_order.h"
+#include "identify/walk_support.h"
 #include "identify/walkers.h"
-namespace rawvane { void parse_ciff(std::int32_t, std::int32_t) {} }
+
+namespace rawvane {
+
+namespace {
+
+constexpr std::uint16_t make_and_model_tag = 0x080a;
+constexpr std::uint16_t sensor_info_tag = 0x1031;
+constexpr std::uint16_t decoder_table_tag = 0x1835;
+
+bool is_sub_directory(std::uint16_t tag) {
+    const unsigned high = tag >> 8;
+    return high == 0x28 || high == 0x30;
+}
+
+// A block's walk is fixed by its start and the position its directory was read
+// from, so meeting the same pair again inside itself would repeat forever.
+struct block_key {
+    std::int32_t start;
+    std::int64_t directory;
+    bool operator==(const block_key&) const = default;
+};
+
+class ciff_walk {
+public:
+    void walk(std::int32_t start, std::int32_t length);
+    // Building the trees is the only costly effect and the last table met wins,
+    // so the trees are built once, after the walk.
+    void finish() const {
+        if (decoder_table_) init_trees(*decoder_table_);
+    }
+
+private:
+    void treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t data);
+    bool is_open_block(const block_key& key) const {
+        return std::find(open_blocks_.begin(), open_blocks_.end(), key) != open_blocks_.end();
+    }
+
+    walk_budget budget_;
+    std::vector<block_key> open_blocks_;  // the blocks being walked, outermost first
+    std::optional<std::uint32_t> decoder_table_;
+};
+
+void ciff_walk::walk(std::int32_t start, std::int32_t length) {
+    if (budget_.exhausted() || open_blocks_.size() >= static_cast<std::size_t>(walker_limits.max_depth)) return;
+    input_file.seek(position_at(start, static_cast<std::uint32_t>(length) - 4));
+    const std::uint32_t directory = get_u32(input_file);
+    input_file.seek(position_at(start, directory));
+    const block_key key{start, input_file.tell()};
+    if (is_open_block(key) || !budget_.enter_directory()) return;
+    const std::uint16_t count = get_u16(input_file);
+    open_blocks_.push_back(key);
+    for (std::uint32_t i = 0; i < count && !at_end_of_input() && budget_.take_entry(); ++i) {
+        const std::uint16_t tag = get_u16(input_file);
+        const auto size = static_cast<std::int32_t>(get_u32(input_file));
+        const std::int32_t data = position_at(start, get_u32(input_file));
+        const std::int64_t next_entry = input_file.tell();
+        treat_entry(tag, size, data);
+        if (budget_.exhausted()) break;
+        input_file.seek(next_entry);
+    }
+    open_blocks_.pop_back();
+}
+
+void ciff_walk::treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t data) {
+    if (is_sub_directory(tag)) {
+        walk(data, size);
+    } else if (tag == make_and_model_tag) {
+        input_file.seek(data);
+        skip_string(budget_);
+        read_model();
+    } else if (tag == sensor_info_tag) {
+        input_file.seek(position_at(data, 2));  // the first field is not used
+        camera.sensor_width = get_u16(input_file);
+        camera.sensor_height = get_u16(input_file);
+    } else if (tag == decoder_table_tag) {
+        input_file.seek(data);
+        decoder_table_ = get_u32(input_file);
+    }
+}
+
+}  // namespace
+
+void parse_ciff(std::int32_t start, std::int32_t length) {
+    ciff_walk walk;
+    walk.walk(start, length);
+    walk.finish();
+}
+
+}  // namespace rawvane

@@ -14,23 +14,17 @@ std::vector<std::uint8_t> write_block(const std::vector<ciff_entry>& entries, bo
                                       const std::vector<std::uint8_t>& prefix = {}) {
     byte_image block(big_endian);
     block.bytes(0, prefix);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> placed;  // offset, size
+    std::vector<ciff_directory_entry> directory_entries;
     for (const ciff_entry& entry : entries) {
         std::vector<std::uint8_t> data =
             entry.children.empty() ? entry.data : write_block(entry.children, big_endian);
         std::uint32_t offset = static_cast<std::uint32_t>(block.data.size());
         block.bytes(offset, data);
-        placed.emplace_back(offset, static_cast<std::uint32_t>(data.size()));
+        directory_entries.push_back({entry.tag, static_cast<std::uint32_t>(data.size()), offset});
     }
     std::size_t directory = block.data.size();
-    block.u16(directory, static_cast<std::uint16_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::size_t at = directory + 2 + directory_entry_size * i;
-        block.u16(at, entries[i].tag);
-        block.u32(at + 2, placed[i].second);
-        block.u32(at + 6, placed[i].first);
-    }
-    block.u32(block.data.size(), static_cast<std::uint32_t>(directory));
+    std::size_t end = put_ciff_directory(block, directory, directory_entries);
+    block.u32(end, static_cast<std::uint32_t>(directory));
     return block.data;
 }
 
@@ -46,15 +40,31 @@ std::vector<std::uint8_t> fields(bool big_endian, std::initializer_list<std::uin
 
 }  // namespace
 
-std::vector<std::uint8_t> write_ciff(const ciff_layout& layout) {
-    byte_image file(layout.big_endian);
-    const std::uint8_t order = layout.big_endian ? 'M' : 'I';
+void put_ciff_header(byte_image& file, std::uint32_t header_length) {
+    const std::uint8_t order = file.big_endian ? 'M' : 'I';
     const std::uint8_t order_bytes[] = {order, order};
     file.bytes(0, order_bytes);
-    file.u32(2, layout.header_length);
+    file.u32(2, header_length);
     const std::uint8_t signature[] = {'H', 'E', 'A', 'P', 'C', 'C', 'D', 'R'};
     file.bytes(6, signature);
-    file.data.resize(layout.header_length < 14 ? 14 : layout.header_length);
+}
+
+std::size_t put_ciff_directory(byte_image& file, std::size_t at, const std::vector<ciff_directory_entry>& entries) {
+    file.u16(at, static_cast<std::uint16_t>(entries.size()));
+    std::size_t entry_at = at + 2;
+    for (const ciff_directory_entry& entry : entries) {
+        file.u16(entry_at, entry.tag);
+        file.u32(entry_at + 2, entry.size);
+        file.u32(entry_at + 6, entry.offset);
+        entry_at += directory_entry_size;
+    }
+    return entry_at;
+}
+
+std::vector<std::uint8_t> write_ciff(const ciff_layout& layout) {
+    byte_image file(layout.big_endian);
+    put_ciff_header(file, layout.header_length);
+    if (file.data.size() < layout.header_length) file.data.resize(layout.header_length);
     file.bytes(layout.header_length, write_block(layout.root, layout.big_endian, layout.raw));
     return file.data;
 }

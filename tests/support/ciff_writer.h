@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/byte_image.h"
+
 namespace rawvane::testing {
 
 // An entry with children is written as a nested block built from them (a
@@ -33,6 +35,17 @@ ciff_entry make_and_model_entry(const std::string& maker, const std::string& mod
 ciff_entry sensor_info_entry(std::uint16_t width, std::uint16_t height, bool big_endian);
 // Tag 0x1835: the 32-bit decoder table number.
 ciff_entry decoder_table_entry(std::uint32_t table, bool big_endian);
+
+// Pieces for hand-built files, most of them deliberately damaged.
+struct ciff_directory_entry {
+    std::uint16_t tag = 0;
+    std::uint32_t size = 0;
+    std::uint32_t offset = 0;  // from the start of the block holding the directory
+};
+// Byte order of `file`, header_length at 2, the signature at 6.
+void put_ciff_header(byte_image& file, std::uint32_t header_length);
+// The entry count and the 10-byte entries at `at`; returns the offset just past them.
+std::size_t put_ciff_directory(byte_image& file, std::size_t at, const std::vector<ciff_directory_entry>& entries);
 
 struct canon_file_options {
     bool big_endian = false;

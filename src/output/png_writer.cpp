@@ -1,3 +1,71 @@
-// Placeholder until this stage is built.
+#include <png.h>
+
+#include <cstdlib>
+
+#include "common/failure.h"
+#include "output/byte_store.h"
+#include "output/picture.h"
+#include "output/sample_limit.h"
 #include "output/writers.h"
-namespace rawvane { void write_png(std::FILE*) {} }
+#include "output/zeroed_buffer.h"
+
+namespace rawvane {
+
+namespace {
+
+constexpr std::size_t bytes_per_pixel = 6;
+
+// Samples go in little-endian: libpng is told to swap them into the file's
+// big-endian order.
+void fill_row(std::uint8_t* row, int y) {
+    convert_picture_row(y, [row](int x, const rgb_value& rgb) {
+        std::uint8_t* at = row + bytes_per_pixel * static_cast<std::size_t>(x);
+        store_u16_le(at, linear_sample(rgb.r));
+        store_u16_le(at + 2, linear_sample(rgb.g));
+        store_u16_le(at + 4, linear_sample(rgb.b));
+    });
+}
+
+}  // namespace
+
+// libpng reports an error by long-jumping back to the set-jump below, past
+// any destructor: so this function holds only plain values, and the one it
+// changes after the set-jump and reads after the jump (the row buffer) is volatile.
+void write_png(std::FILE* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return;
+    }
+    std::uint8_t* volatile row = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        // libpng's own handler has already said what went wrong.
+        std::free(row);
+        png_destroy_write_struct(&png, &info);
+        mark_output_failed();
+        return;
+    }
+    const int width = picture_width();
+    const int height = picture_height();
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 0);
+    png_write_info(png, info);
+    png_set_swap(png);
+    row = allocate_zeroed(static_cast<std::size_t>(width), bytes_per_pixel, "png calloc failed");
+    for (int y = 0; y < height; ++y) {
+        fill_row(row, y);
+        png_write_row(png, row);
+    }
+    std::free(row);
+    // png_write_end can still fail; the error path must not free the buffer again.
+    row = nullptr;
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+}  // namespace rawvane

@@ -1,3 +1,65 @@
-// Placeholder until this stage is built.
+#include <cstdlib>
+#include <cstring>
+
+#include "output/byte_store.h"
+#include "output/picture.h"
+#include "output/sample_limit.h"
 #include "output/writers.h"
-namespace rawvane { void write_psd(std::FILE*) {} }
+#include "output/zeroed_buffer.h"
+
+namespace rawvane {
+
+namespace {
+
+constexpr std::size_t header_size = 40;
+constexpr std::size_t rows_offset = 14;
+constexpr std::size_t columns_offset = 18;
+
+constexpr std::size_t bytes_per_pixel = 6;  // three 16-bit samples, one in each plane
+
+constexpr std::uint8_t header_template[header_size] = {
+    '8', 'B', 'P', 'S',        // signature
+    0,   1,                    // version
+    0,   0,   0,   0,   0, 0,  // reserved
+    0,   3,                    // channels
+    0,   0,   0,   0,          // rows, filled in per file
+    0,   0,   0,   0,          // columns, filled in per file
+    0,   16,                   // bits per channel
+    0,   3,                    // RGB
+    0,   0,   0,   0,          // no colour mode data
+    0,   0,   0,   0,          // no image resources
+    0,   0,   0,   0,          // no layers or masks
+    0,   0,                    // raw image data
+};
+
+}  // namespace
+
+void write_psd(std::FILE* out) {
+    std::uint8_t header[header_size];
+    std::memcpy(header, header_template, header_size);
+    store_u32_be(header + rows_offset, static_cast<std::uint32_t>(picture_height()));
+    store_u32_be(header + columns_offset, static_cast<std::uint32_t>(picture_width()));
+    std::fwrite(header, 1, header_size, out);
+
+    // The file holds each colour as one plane, so the whole picture is built first.
+    const auto count = static_cast<std::size_t>(picture_pixel_count());
+    std::uint8_t* planes = allocate_zeroed(count, bytes_per_pixel, "psd calloc failed");
+    std::uint8_t* red = planes;
+    std::uint8_t* green = planes + 2 * count;
+    std::uint8_t* blue = planes + 4 * count;
+    const int height = picture_height();
+    for (int y = 0; y < height; ++y) {
+        convert_picture_row(y, [&](int, const rgb_value& rgb) {
+            store_u16_be(red, linear_sample(rgb.r));
+            store_u16_be(green, linear_sample(rgb.g));
+            store_u16_be(blue, linear_sample(rgb.b));
+            red += 2;
+            green += 2;
+            blue += 2;
+        });
+    }
+    std::fwrite(planes, 1, bytes_per_pixel * count, out);
+    std::free(planes);
+}
+
+}  // namespace rawvane

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/white_level.h"
+#include "output/writers.h"
+#include "support/cli.h"
+#include "support/writer_picture.h"
+
+namespace rawvane {
+namespace {
+
+using testing::write_to_memory;
+using testing::writer_picture;
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The pixel bytes of a PPM file, after checking that it starts with `header`.
+std::vector<std::uint8_t> pixel_bytes(const std::vector<std::uint8_t>& file, const std::string& header) {
+    const auto data = file.begin() + static_cast<std::ptrdiff_t>(std::min(header.size(), file.size()));
+    EXPECT_EQ(std::string(file.begin(), data), header);
+    return std::vector<std::uint8_t>(data, file.end());
+}
+
+// ---- white level -------------------------------------------------------------
+
+struct bright_group {
+    int count;
+    std::uint16_t red;
+};
+
+struct white_case {
+    const char* name;
+    int width;
+    int height;
+    std::uint16_t background_red;
+    std::vector<bright_group> groups;  // placed in row-major order from the top left
+    double red_multiplier;
+    std::int32_t white;
+};
+
+class WhiteLevel : public ::testing::TestWithParam<white_case> {};
+
+TEST_P(WhiteLevel, FromTheBrightestPercent) {
+    const auto& c = GetParam();
+    writer_picture picture(c.width, c.height);
+    camera.color_mul[0] = c.red_multiplier;
+    picture.fill(c.background_red, 0, 0);
+    int placed = 0;
+    for (const auto& group : c.groups) {
+        for (int i = 0; i < group.count; ++i, ++placed)
+            picture.set(placed % c.width, placed / c.width, group.red, 0, 0);
+    }
+    EXPECT_EQ(white_level(), c.white);
+}
+
+// A 100 x 100 picture has 1 % = 100 pixels, a 10 x 10 one 1 pixel: the white
+// bin is the first, from the top, at which strictly more lie at or above.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhiteLevel,
+    ::testing::Values(white_case{"AllBelow64GiveTheFloorNot63", 100, 100, 63, {}, 1.0, 512},
+                      white_case{"OneMoreThanOnePercentInBin100", 100, 100, 0, {{101, 6400}}, 1.0, 6463},
+                      white_case{"TopOfBin100", 100, 100, 0, {{101, 6463}}, 1.0, 6463},
+                      white_case{"BottomOfBin101", 100, 100, 0, {{101, 6464}}, 1.0, 6527},
+                      white_case{"ExactlyOnePercentIsNotMore", 100, 100, 0, {{100, 6400}}, 1.0, 512},
+                      white_case{"CountsAddUpAcrossBins", 10, 10, 0, {{1, 12800}, {1, 6400}}, 1.0, 6463},
+                      white_case{"Bin8", 10, 10, 0, {{2, 512}}, 1.0, 575},
+                      white_case{"Bin7GivesTheFloor", 10, 10, 0, {{2, 511}}, 1.0, 512},
+                      white_case{"JustBelowTheLastBin", 10, 10, 0, {{2, 65504}}, 4.0, 262079},
+                      white_case{"StartOfTheLastBin", 10, 10, 0, {{2, 65520}}, 4.0, 262143},
+                      white_case{"InfiniteMagnitudeInTheLastBin", 10, 10, 0, {{2, 65535}}, 1e200, 262143},
+                      white_case{"NaNMagnitudeInTheFirstBin", 10, 10, 0, {}, infinity, 512}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- bytes of one pixel ------------------------------------------------------
+
+struct pixel_case {
+    const char* name;
+    std::uint16_t r, g, b;
+    double gamma;
+    double brightness;
+    double red_multiplier;
+    std::uint8_t colour[3];
+    std::uint8_t grey[3];
+};
+
+class PpmPixel : public ::testing::TestWithParam<pixel_case> {};
+
+// One pixel among 99 black ones: the white level stays at 512 and every
+// other byte must be 0.
+TEST_P(PpmPixel, ColourAndGreyBytes) {
+    const auto& c = GetParam();
+    constexpr int x = 3, y = 2, size = 10;
+    for (int grey = 0; grey < 2; ++grey) {
+        SCOPED_TRACE(grey ? "black and white" : "colour");
+        writer_picture picture(size, size);
+        options.gamma = c.gamma;
+        options.brightness = c.brightness;
+        options.black_and_white = grey;
+        camera.color_mul[0] = c.red_multiplier;
+        picture.set(x, y, c.r, c.g, c.b);
+        std::vector<std::uint8_t> expected(3 * size * size, 0);
+        const std::uint8_t* bytes = grey ? c.grey : c.colour;
+        std::copy(bytes, bytes + 3, expected.begin() + 3 * (y * size + x));
+        EXPECT_EQ(pixel_bytes(write_to_memory(write_ppm), "P6\n10 10\n255\n"), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PpmPixel,
+    ::testing::Values(
+        pixel_case{"GammaOneIsLinear", 100, 200, 400, 1.0, 1.0, 1.0, {86, 172, 255}, {229, 228, 228}},
+        pixel_case{"DefaultGammaLiftsDarkPixels", 256, 100, 0, 0.8, 1.0, 1.0, {250, 97, 0}, {155, 155, 155}},
+        pixel_case{"GammaTwoDarkens", 256, 100, 0, 2.0, 1.0, 1.0, {118, 46, 0}, {73, 73, 74}},
+        pixel_case{"BrightnessMultiplies", 100, 0, 0, 1.0, 2.0, 1.0, {172, 0, 0}, {99, 99, 100}},
+        pixel_case{"BlackAtDefaultGamma", 0, 0, 0, 0.8, 1.0, 1.0, {0, 0, 0}, {0, 0, 0}},
+        pixel_case{"BlackAtGammaTwo", 0, 0, 0, 2.0, 1.0, 1.0, {0, 0, 0}, {0, 0, 0}},
+        pixel_case{"NegativeBrightnessGivesZero", 100, 200, 400, 0.8, -1.0, 1.0, {0, 0, 0}, {0, 0, 0}},
+        pixel_case{"NegativeInfiniteBrightness", 100, 200, 400, 0.8, -infinity, 1.0, {0, 0, 0}, {0, 0, 0}},
+        pixel_case{"NegativeRedMultiplier", 100, 0, 0, 1.0, 1.0, -1.0, {0, 0, 0}, {50, 49, 50}},
+        pixel_case{"HugeBrightnessSaturates", 100, 0, 1, 0.8, 1e300, 1.0, {255, 0, 255}, {255, 255, 255}},
+        // A zero channel times an infinite scale is NaN, which must come out as 0.
+        pixel_case{"InfiniteBrightness", 100, 0, 0, 0.8, infinity, 1.0, {255, 0, 0}, {255, 255, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- black-and-white quarter steps -----------------------------------------
+
+struct grey_case {
+    std::uint16_t level;
+    std::uint8_t bytes[3];
+};
+
+TEST(PpmGrey, QuarterStepsRaiseRedThenBlue) {
+    const grey_case cases[] = {
+        {1, {1, 0, 0}},          {2, {0, 0, 1}},          {3, {1, 0, 1}},          {4, {1, 1, 1}},
+        {1019, {255, 254, 255}}, {1020, {255, 255, 255}}, {5000, {255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        writer_picture picture(10, 10);
+        options.black_and_white = 1;
+        options.gamma = 1.0;
+        // Makes sqrt(M / 3) x scale x 4 a hair above the channel value of a neutral pixel.
+        options.brightness = 512.0 / (442 * 4) * (1 + 1e-9);
+        picture.set(0, 0, c.level, c.level, c.level);
+        const auto bytes = pixel_bytes(write_to_memory(write_ppm), "P6\n10 10\n255\n");
+        ASSERT_EQ(bytes.size(), 300u);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3),
+                  std::vector<std::uint8_t>(c.bytes, c.bytes + 3));
+    }
+}
+
+// ---- whole files -------------------------------------------------------------
+
+TEST(PpmFile, NeutralPixelAtTheWhiteLevelIsFullWhite) {
+    for (int grey = 0; grey < 2; ++grey) {
+        SCOPED_TRACE(grey ? "black and white" : "colour");
+        writer_picture picture(10, 10);
+        options.black_and_white = grey;
+        // Magnitude 6527 = the top of bin 101, which then is the white bin.
+        for (double& m : camera.color_mul) m = 6527 / std::sqrt(3.0) / 1000;
+        picture.fill(1000, 1000, 1000);
+        EXPECT_EQ(pixel_bytes(write_to_memory(write_ppm), "P6\n10 10\n255\n"),
+                  std::vector<std::uint8_t>(300, 255));
+    }
+}
+
+TEST(PpmFile, FullSizeHeaderAndLength) {
+    writer_picture picture(1544, 1016);
+    EXPECT_EQ(pixel_bytes(write_to_memory(write_ppm), "P6\n1544 1016\n255\n").size(), 1544u * 1016u * 3u);
+}
+
+// Independent readers must see the picture's size, rows top first and each
+// pixel's bytes where they belong.
+TEST(PpmFile, ReadBackByNetpbmAndPil) {
+    writer_picture picture(3, 2);
+    options.gamma = 1.0;
+    options.brightness = 512.0 / 442 * (1 + 1e-9);  // output byte = channel value
+    std::ostringstream expected;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const int r = 1 + 10 * x + 100 * y;
+            picture.set(x, y, static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(r + 3),
+                        static_cast<std::uint16_t>(r + 6));
+            expected << ' ' << r << ' ' << r + 3 << ' ' << r + 6;
+        }
+    }
+    testing::temp_dir dir;
+    const auto path = (dir / "picture.ppm").string();
+    const auto file = write_to_memory(write_ppm);
+    testing::write_file(path, file);
+
+    const auto pamfile = testing::run_command("pamfile '" + path + "'");
+    EXPECT_EQ(pamfile.status, 0);
+    EXPECT_NE(pamfile.out.find("PPM raw, 3 by 2  maxval 255"), std::string::npos) << pamfile.out;
+
+    const auto pil = testing::run_command(
+        "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+        "print(im.format, im.mode, *im.size, end=\"\"); print(\"\", *[v for p in im.getdata() for v in p])' "
+        "'" +
+        path + "'");
+    EXPECT_EQ(pil.status, 0);
+    EXPECT_EQ(pil.out, "PPM RGB 3 2" + expected.str() + "\n");
+}
+
+}  // namespace
+}  // namespace rawvane

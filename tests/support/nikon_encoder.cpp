@@ -168,10 +168,12 @@ std::vector<std::uint8_t> write_nikon_file(const nikon_layout& layout) {
     const std::string make = "NIKON CORPORATION";
     std::uint32_t make_at = place_string(file, make_offset, make);
     std::uint32_t model_at = place_string(file, model_offset, layout.model);
-    write_tiff(file, {{first_ifd_offset,
-                       {{271, ascii, static_cast<std::uint32_t>(make.size() + 1), make_at},
-                        {272, ascii, static_cast<std::uint32_t>(layout.model.size() + 1), model_at},
-                        {330, long_type, 1, nikon_sub_ifd_offset}}}});
+    std::vector<tiff_entry> first_ifd = {
+        {271, ascii, static_cast<std::uint32_t>(make.size() + 1), make_at},
+        {272, ascii, static_cast<std::uint32_t>(layout.model.size() + 1), model_at},
+    };
+    if (layout.sub_ifd_tag) first_ifd.push_back({330, long_type, 1, *layout.sub_ifd_tag});
+    write_tiff(file, {{first_ifd_offset, first_ifd}});
     if (compressed) write_predictor_block(file, layout);
     file.bytes(data_offset, layout.stream);
     return file.data;

@@ -69,6 +69,9 @@ std::vector<std::uint8_t> nikon_uncompressed_stream(const nikon_scene& scene);
 struct nikon_layout {
     std::string model = "NIKON D1 ";
     bool big_endian = false;
+    // The value of tag 330 in the first IFD; none leaves the tag out, so that
+    // a reader keeps whatever sub-IFD offset it had before.
+    std::optional<std::uint32_t> sub_ifd_tag = nikon_sub_ifd_offset;
     // The compressed form's predictor and curve block is written only with the compressed selector.
     std::uint16_t selector = nikon_compressed_selector;
     std::array<std::uint16_t, 4> start_pred = {};

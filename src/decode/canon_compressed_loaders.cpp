@@ -1,3 +1,79 @@
-// Placeholder until this stage is built.
+// PowerShot Pro90 IS, G1 / S30 and G2 / S40: one compressed stream at offset
+// 540, decoded a few sensor rows at a time. The members differ in row length,
+// rows per decoding call and where the image lies on the sensor; every
+// decoded sample outside the image is masked and counts towards black.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "decode/block_decoder.h"
+#include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
-namespace rawvane { void pro90_read_crw() {} void g1_read_crw() {} void g2_read_crw() {} }
+
+namespace rawvane {
+
+namespace {
+
+constexpr std::int32_t stream_offset = 540;
+constexpr int block_size = 64;
+
+struct compressed_member {
+    int row_length;     // sensor samples per row
+    int rows_per_call;  // one decoding call fills this many rows of scratch
+    int first_row;      // image row of the first decoded row
+    int first_column;   // image column of a row's first sample
+    // Sensor columns visited per row beyond the image width; none: the whole row.
+    std::optional<int> columns_beyond_width;
+    // Calls go on while their first row lies above height + this; the last
+    // ones may hold only margin rows.
+    int rows_below;
+    // Masked samples outside the image rows, for the black average.
+    int margin_samples;
+};
+
+constexpr compressed_member pro90 = {1944, 8, 0, 0, std::nullopt, 0, 0};
+constexpr compressed_member g1 = {2144, 2, -8, -4, 56, 2, 10 * 2144};
+constexpr compressed_member g2 = {2376, 8, -6, -12, 64, 2, 8 * 2376};
+
+constexpr bool whole_blocks(const compressed_member& m) { return m.row_length * m.rows_per_call % block_size == 0; }
+static_assert(whole_blocks(pro90) && whole_blocks(g1) && whole_blocks(g2));
+
+int visited_columns(const compressed_member& m) {
+    if (!m.columns_beyond_width) return m.row_length;
+    return std::clamp(camera.width + *m.columns_beyond_width, 0, m.row_length);
+}
+
+void load_compressed(const compressed_member& m) {
+    if (!sensor_width_usable()) return;
+    const int columns = visited_columns(m);
+    const int blocks = m.row_length * m.rows_per_call / block_size;
+    std::vector<std::uint16_t> scratch(static_cast<std::size_t>(m.row_length) * m.rows_per_call);
+    std::int64_t black = camera.black;
+    decode_blocks(nullptr, stream_offset);
+    // Every call is decoded, masked rows too, so that the stream stays in step.
+    for (int first = m.first_row; first - m.rows_below < camera.height; first += m.rows_per_call) {
+        decode_blocks(scratch.data(), blocks);
+        for (int j = 0; j < m.rows_per_call; ++j) {
+            const int row = first + j;
+            const std::uint16_t* samples = scratch.data() + static_cast<std::size_t>(m.row_length) * j;
+            for (int k = 0; k < columns; ++k) {
+                const int col = k + m.first_column;
+                const int value = samples[k] & 0x3FF;
+                if (inside_image(row, col))
+                    store_sample(row, col, static_cast<std::uint16_t>(value * 16));
+                else
+                    black += value;
+            }
+        }
+    }
+    const std::int64_t masked_per_row = columns - camera.width;
+    camera.black = average_black(black, 16, std::int64_t{camera.height} * masked_per_row + m.margin_samples);
+}
+
+}  // namespace
+
+void pro90_read_crw() { load_compressed(pro90); }
+void g1_read_crw() { load_compressed(g1); }
+void g2_read_crw() { load_compressed(g2); }
+
+}  // namespace rawvane

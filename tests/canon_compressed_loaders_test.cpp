@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/failure.h"
+#include "common/state.h"
+#include "decode/huffman_tree.h"
+#include "decode/loaders.h"
+#include "support/compressed_canon_files.h"
+#include "support/memory_input.h"
+
+namespace rawvane {
+namespace {
+
+using testing::compressed_canon_camera;
+using testing::compressed_sensor;
+using place = compressed_canon_camera::place;
+
+raw_loader loader_of(const compressed_canon_camera& c) {
+    if (c.low_bits) return d30_read_crw;
+    if (c.sensor_width == 1944) return pro90_read_crw;
+    return c.sensor_width == 2144 ? g1_read_crw : g2_read_crw;
+}
+
+struct loaded {
+    std::vector<std::array<std::uint16_t, 4>> pixels;
+    std::int32_t black = 0;
+    const char* rejection = nullptr;
+};
+
+// Runs the camera's loader as the driver would, over `file` (the raw data at
+// offset 26), with `sensor_width` and `sensor_height` as the file's entry gave them.
+loaded run_loader(const compressed_canon_camera& c, std::vector<std::uint8_t> file, int table_set,
+                  std::int32_t sensor_width, std::int32_t sensor_height) {
+    camera.height = c.height;
+    camera.width = c.width;
+    camera.cfa_pattern = c.cfa_pattern;
+    camera.sensor_width = sensor_width;
+    camera.sensor_height = sensor_height;
+    camera.black = 0;
+    init_trees(static_cast<std::uint32_t>(table_set));
+    testing::memory_input input(std::move(file), true);
+    const std::size_t count = static_cast<std::size_t>(c.height) * static_cast<std::size_t>(c.width);
+    image = static_cast<pixel*>(std::calloc(count, sizeof(pixel)));
+    clear_input_rejection();
+    loader_of(c)();
+    loaded result;
+    result.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 4; ++k) result.pixels[i][k] = image[i][k];
+    result.black = camera.black;
+    result.rejection = input_rejection();
+    std::free(image);
+    image = nullptr;
+    clear_input_rejection();
+    return result;
+}
+
+std::vector<std::uint8_t> file_of(const compressed_canon_camera& c, const compressed_sensor& sensor, int table_set,
+                                  testing::ac_coding coding = testing::ac_coding::alternating) {
+    std::vector<std::uint8_t> file(26, 0);
+    auto raw = testing::compressed_raw(c, sensor, {table_set, coding, false});
+    file.insert(file.end(), raw.begin(), raw.end());
+    return file;
+}
+
+loaded load(const compressed_canon_camera& c, const compressed_sensor& sensor, int table_set) {
+    return run_loader(c, file_of(c, sensor, table_set), table_set, c.sensor_width, c.sensor_height());
+}
+
+int scale_of(const compressed_canon_camera& c) { return c.low_bits ? 4 : 16; }
+
+// Every image sample in its mosaic channel on the 14-bit scale, nothing in
+// the other channels, and black the average masked sample.
+void expect_scene(const compressed_canon_camera& c, const compressed_sensor& sensor, const loaded& result) {
+    std::int64_t masked_sum = 0;
+    std::int64_t masked_count = 0;
+    for (int r = 0; r < c.sensor_height(); ++r) {
+        for (int k = 0; k < c.sensor_width; ++k) {
+            const int value = testing::sample_value(c, sensor, r, k);
+            const place where = c.classify(r, k);
+            if (where == place::masked) {
+                masked_sum += value;
+                ++masked_count;
+            }
+            if (where != place::image) continue;
+            const int row = r - c.top;
+            const int col = k - c.left;
+            const auto& got = result.pixels[static_cast<std::size_t>(row) * c.width + col];
+            for (int channel = 0; channel < 4; ++channel) {
+                const int expected = channel == cfa_color(row, col) ? value * scale_of(c) : 0;
+                ASSERT_EQ(got[channel], expected) << "pixel " << row << "," << col << " channel " << channel;
+            }
+        }
+    }
+    EXPECT_EQ(result.black, masked_sum * scale_of(c) / masked_count);
+    EXPECT_EQ(result.rejection, nullptr);
+}
+
+struct scene_case {
+    const compressed_canon_camera* camera;
+    int height;
+    int table_set;
+};
+
+class CompressedLoader : public ::testing::TestWithParam<scene_case> {
+protected:
+    compressed_canon_camera shorter() const {
+        return testing::with_height(*GetParam().camera, GetParam().height);
+    }
+};
+
+TEST_P(CompressedLoader, StoresTheSceneAndAveragesTheMask) {
+    const auto c = shorter();
+    camera.cfa_pattern = c.cfa_pattern;
+    const int masked = c.low_bits ? 100 : 64;
+    auto sensor = testing::compressed_scene(c, masked);
+    auto result = load(c, sensor, GetParam().table_set);
+    expect_scene(c, sensor, result);
+    EXPECT_EQ(result.black, c.low_bits ? 400 : 1024);
+}
+
+TEST_P(CompressedLoader, BlackOfVaryingMaskedSamples) {
+    const auto c = shorter();
+    auto sensor = testing::compressed_scene(c, 0);
+    for (int r = 0; r < c.sensor_height(); ++r)
+        for (int k = 0; k < c.sensor_width; ++k)
+            if (c.classify(r, k) == place::masked) {
+                const int value = (r * 13 + k * 7) % 200;
+                sensor.stream.at(r, k) = static_cast<std::uint16_t>(c.low_bits ? value >> 2 : value);
+                if (c.low_bits) sensor.low.at(r, k) = static_cast<std::uint16_t>(value & 3);
+            }
+    expect_scene(c, sensor, load(c, sensor, GetParam().table_set));
+}
+
+TEST_P(CompressedLoader, AllZeroMaskLeavesBlackAtZero) {
+    const auto c = shorter();
+    auto sensor = testing::compressed_scene(c, 0);
+    auto result = load(c, sensor, GetParam().table_set);
+    EXPECT_EQ(result.black, 0);
+}
+
+// A stream value with bits above the low 10 counts as its low 10 bits, stored
+// or masked. Its chain neighbours are set so that the differences stay codable.
+void put_high_sample(compressed_sensor& sensor, int row, int col) {
+    sensor.stream.at(row, col) = 0x47F;
+    if (col >= 2) sensor.stream.at(row, col - 2) = 551;
+    if (col + 2 < sensor.stream.samples_per_row) sensor.stream.at(row, col + 2) = 600;
+}
+
+TEST_P(CompressedLoader, BitsAboveTenAreDropped) {
+    const auto c = shorter();
+    auto sensor = testing::compressed_scene(c, 64);
+    put_high_sample(sensor, c.top, c.left);       // pixel (0, 0)
+    put_high_sample(sensor, c.top + 1, 0);        // masked at the start of an image row
+    if (c.low_bits) sensor.low.at(c.top, c.left) = 2;
+    auto result = load(c, sensor, GetParam().table_set);
+    expect_scene(c, sensor, result);
+    EXPECT_EQ(result.pixels[0][cfa_color(0, 0)], c.low_bits ? 2040 : 2032);
+}
+
+TEST_P(CompressedLoader, NoSensorWidthRefusesTheFile) {
+    const auto c = shorter();
+    auto file = file_of(c, testing::compressed_scene(c, 64), GetParam().table_set);
+    for (std::int32_t width : {0, -1}) {
+        auto result = run_loader(c, file, GetParam().table_set, width, c.sensor_height());
+        ASSERT_NE(result.rejection, nullptr);
+        EXPECT_STREQ(result.rejection, "no sensor width is known for its compressed data");
+        EXPECT_EQ(result.black, 0);
+        for (const auto& p : result.pixels) ASSERT_EQ(p, (std::array<std::uint16_t, 4>{})) << "nothing decoded";
+    }
+}
+
+// Sizes from another file or a damaged entry: wrong pictures (and, on the
+// EOS loader, a black level taken over whatever the margin rule calls masked),
+// but nothing outside the scratch rows or the image is touched
+// (AddressSanitizer watches), nothing overflows and the loader ends quickly.
+TEST_P(CompressedLoader, ForeignSensorSizesStayInBounds) {
+    const auto c = shorter();
+    auto file = file_of(c, testing::compressed_scene(c, 64), GetParam().table_set);
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {
+        {1, c.sensor_height()},  {15, 7},          {17, 65535},      {2144, 1560},
+        {3152, 65535},           {65535, 0},        {65535, 64},      {c.sensor_width, 65535},
+        {c.sensor_width, 1},     {2224, 3},
+    };
+    for (auto [width, height] : sizes) {
+        auto result = run_loader(c, file, GetParam().table_set, width, height);
+        EXPECT_EQ(result.rejection, nullptr) << width << "x" << height;
+        EXPECT_GE(result.black, 0) << width << "x" << height;
+    }
+}
+
+// A stream cut short goes on as one bits: every call is still decoded.
+TEST_P(CompressedLoader, ShortStreamStillFillsEveryGroup) {
+    const auto c = shorter();
+    auto file = file_of(c, testing::compressed_scene(c, 64), GetParam().table_set);
+    const std::size_t stream_start =
+        540 + (c.low_bits ? static_cast<std::size_t>(c.sensor_width) * c.sensor_height() / 4 : 0);
+    for (std::size_t keep : {std::size_t{0}, std::size_t{26}, stream_start, stream_start + 1000, file.size() - 3}) {
+        auto cut = file;
+        cut.resize(std::min(keep, cut.size()));
+        auto result = run_loader(c, cut, GetParam().table_set, c.sensor_width, c.sensor_height());
+        EXPECT_EQ(result.rejection, nullptr);
+        EXPECT_LE(result.black, 16380);
+    }
+}
+
+std::string scene_case_name(const ::testing::TestParamInfo<scene_case>& info) {
+    return std::string(info.param.camera->name) + "Set" + std::to_string(info.param.table_set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompressedLoader,
+                         ::testing::Values(scene_case{&testing::powershot_pro90, 16, 0},
+                                           scene_case{&testing::powershot_g1, 6, 1},
+                                           scene_case{&testing::powershot_s30, 6, 2},
+                                           scene_case{&testing::powershot_g2, 16, 2},
+                                           scene_case{&testing::powershot_s40, 8, 0},
+                                           scene_case{&testing::eos_d30, 10, 1},
+                                           scene_case{&testing::eos_d60, 8, 2}),
+                         scene_case_name);
+
+// The same stream read as a G1 and as an S30: the same samples in the same
+// places, each in the channel its mosaic names.
+TEST(CompressedLoaderFamily, G1AndS30DifferOnlyInTheChannel) {
+    const auto g1 = testing::with_height(testing::powershot_g1, 4);
+    const auto s30 = testing::with_height(testing::powershot_s30, 4);
+    auto sensor = testing::compressed_scene(g1, 64);
+    auto from_g1 = load(g1, sensor, 0);
+    auto from_s30 = load(s30, sensor, 0);
+    for (int row = 0; row < g1.height; ++row)
+        for (int col = 0; col < g1.width; ++col) {
+            const auto& a = from_g1.pixels[static_cast<std::size_t>(row) * g1.width + col];
+            const auto& b = from_s30.pixels[static_cast<std::size_t>(row) * g1.width + col];
+            camera.cfa_pattern = g1.cfa_pattern;
+            const int in_g1 = a[cfa_color(row, col)];
+            camera.cfa_pattern = s30.cfa_pattern;
+            ASSERT_EQ(in_g1, b[cfa_color(row, col)]) << row << "," << col;
+        }
+    EXPECT_EQ(from_g1.black, from_s30.black);
+}
+
+TEST(EosLoader, LowBitsJoinTheirSamples) {
+    const auto c = testing::with_height(testing::eos_d30, 2);
+    camera.cfa_pattern = c.cfa_pattern;
+    auto sensor = testing::compressed_scene(c, 100);
+    for (int j = 0; j < 4; ++j) {
+        sensor.stream.at(c.top, c.left + j) = 100;
+        sensor.low.at(c.top, c.left + j) = static_cast<std::uint16_t>(j);  // the byte 0xE4
+    }
+    auto result = load(c, sensor, 0);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(result.pixels[j][cfa_color(0, j)], 1600 + 4 * j) << j;
+}
+
+// Groups below the last image row are decoded by no one's need: more of
+// them in the file change nothing.
+TEST(EosLoader, RowsBelowTheImageChangeNothing) {
+    const auto c = testing::with_height(testing::eos_d60, 8);
+    auto taller = c;
+    taller.bottom += 40;
+    auto sensor = testing::compressed_scene(c, 100);
+    auto taller_sensor = testing::compressed_scene(taller, 100);
+    auto result = load(c, sensor, 1);
+    auto taller_result = load(taller, taller_sensor, 1);
+    EXPECT_EQ(result.pixels, taller_result.pixels);
+    EXPECT_EQ(result.black, taller_result.black);
+}
+
+// A sensor height that falls short of the image leaves the rows no group
+// reaches at 0; black still divides by every image row.
+TEST(EosLoader, ImageRowsNoGroupReachesStayZero) {
+    const auto reached = testing::with_height(testing::eos_d30, 2);  // 8 sensor rows
+    auto sensor = testing::compressed_scene(reached, 100);
+    auto c = reached;
+    c.height = 10;
+    auto result = run_loader(c, file_of(reached, sensor, 0), 0, c.sensor_width, reached.sensor_height());
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < c.width; col += 97) {
+            const auto& p = result.pixels[static_cast<std::size_t>(row) * c.width + col];
+            const int sum = p[0] + p[1] + p[2] + p[3];
+            if (row < 2)
+                EXPECT_NE(sum, 0) << row << "," << col;
+            else
+                EXPECT_EQ(sum, 0) << row << "," << col;
+        }
+    EXPECT_EQ(result.black, 100 * 48 * 2 * 4 / (48 * 10));
+}
+
+// An unknown sensor width has no margin: black has no samples to average.
+TEST(EosLoader, UnknownSensorWidthLeavesBlackAtZero) {
+    auto c = testing::with_height(testing::eos_d30, 10);
+    c.sensor_width = 2240;
+    c.left = 0;
+    c.top = 0;
+    auto sensor = testing::compressed_scene(c, 100);
+    auto result = load(c, sensor, 0);
+    EXPECT_EQ(result.black, 0);
+    camera.cfa_pattern = c.cfa_pattern;
+    EXPECT_EQ(result.pixels[0][cfa_color(0, 0)], testing::sample_value(c, sensor, 0, 0) * 4);
+}
+
+}  // namespace
+}  // namespace rawvane

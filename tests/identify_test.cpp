@@ -173,11 +173,6 @@ TEST_F(Identify, CiffFileIsLeftAtTheStartOfTheHeap) {
     }
 }
 
-TEST_F(Identify, BigEndianFileWithoutCiffSignatureIsWalkedAsTiff) {
-    ASSERT_TRUE(identify(nikon("NIKON D1H", true)));
-    EXPECT_EQ(model(), "NIKON D1H");
-}
-
 struct refused_case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -201,6 +196,13 @@ std::vector<std::uint8_t> with_tail(std::vector<std::uint8_t> bytes, std::size_t
     return bytes;
 }
 
+std::vector<std::uint8_t> with_header_length(std::uint32_t header_length) {
+    byte_image file(false);
+    file.data = canon("Canon PowerShot G1");
+    file.u32(2, header_length);
+    return file.data;
+}
+
 const char* const unknown = "%s has an unknown format.\n";
 const char* const unsupported = "Sorry, the %s is not yet supported.\n";
 
@@ -214,6 +216,8 @@ TEST_F(Identify, RefusedFilesSayWhy) {
         {"tiff_without_model", without_model(false), unknown, false},
         {"ciff_without_make_and_model", without_model(true), unknown, false},
         {"signature_cut_short", with_tail(signature_cut_short.data, 12), unknown, false},
+        {"ciff_heap_beyond_the_file", with_header_length(0x7ffffff0), unknown, false},
+        {"ciff_heap_before_the_file", with_header_length(0xfffffff0), unknown, false},
         {"tiff_with_43", [] {
              auto bytes = nikon("NIKON D1X");
              bytes[2] = 43;

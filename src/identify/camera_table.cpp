@@ -33,8 +33,6 @@ constexpr camera_row rows[] = {
 
 }  // namespace
 
-std::span<const camera_row> camera_table() { return rows; }
-
 const camera_row* find_camera(std::string_view model) {
     auto row = std::find_if(std::begin(rows), std::end(rows), [&](const camera_row& r) { return r.model == model; });
     return row == std::end(rows) ? nullptr : row;

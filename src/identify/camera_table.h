@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "common/state.h"
@@ -26,8 +25,6 @@ struct camera_row {
     std::int32_t clip_max;
     std::int32_t ff_stuffing;
 };
-
-std::span<const camera_row> camera_table();
 
 // The row whose model string equals `model` exactly, or null.
 const camera_row* find_camera(std::string_view model);

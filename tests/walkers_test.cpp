@@ -310,6 +310,27 @@ TEST_F(Walkers, CiffBlockInsideItselfIsNotWalkedAgain) {
     EXPECT_EQ(model(), "Canon PowerShot G1");
 }
 
+// Many maker strings running over a long stretch without a zero byte would
+// rescan it once per entry; the scan budget ends such a walk.
+TEST_F(Walkers, CiffWalkEndsOnceMakerScansUseUpTheirBudget) {
+    const walk_limits saved = walker_limits;
+    walker_limits.max_scanned_bytes = 1000;
+    const std::uint32_t run_at = 2 + 10 * 11;  // after the directory of 10 + 1 entries
+    std::vector<ciff_directory_entry> entries(10, {0x080a, 500, run_at + 25});
+    byte_image file(false);
+    file.data = root_block(entries);
+    // root_block put the real entry last; a run of 500 non-zero bytes follows its data.
+    file.data.resize(file.data.size() - 4);
+    file.bytes(file.data.size(), std::vector<std::uint8_t>(500, 'x'));
+    file.u32(file.data.size(), 0);
+    walk_ciff(file.data);
+    walker_limits = saved;
+    EXPECT_EQ(model(), "");
+
+    walk_ciff(file.data);
+    EXPECT_EQ(model(), "Canon PowerShot G1");
+}
+
 // --- TIFF -------------------------------------------------------------------
 
 constexpr std::uint16_t model_tag = 272;

@@ -73,10 +73,20 @@ std::FILE* begin_output(const char* final_name) {
     return stream;
 }
 
+namespace {
+
+// The error behind a failed output: the flush's own, or the one a failed
+// write left in errno (the writers run with errno cleared beforehand).
+int output_error(std::FILE* stream, bool writer_failed) {
+    if (std::fflush(stream) != 0) return errno;
+    if (std::ferror(stream) || writer_failed) return errno ? errno : EIO;
+    return 0;
+}
+
+}  // namespace
+
 bool finish_output(std::FILE* stream, bool writer_failed) {
-    int error = 0;
-    if (std::fflush(stream) != 0) error = errno;
-    if (!error && (std::ferror(stream) || writer_failed)) error = errno ? errno : EIO;
+    int error = output_error(stream, writer_failed);
     if (!error && ::fchmod(::fileno(stream), new_file_mode) != 0) error = errno;
     if (std::fclose(stream) != 0 && !error) error = errno;
     if (!error && std::rename(pending_path, final_path.c_str()) != 0) error = errno;
@@ -90,11 +100,10 @@ bool finish_output(std::FILE* stream, bool writer_failed) {
 }
 
 bool finish_stdout(bool writer_failed) {
-    errno = 0;
-    bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout) && !writer_failed;
-    if (!ok && errno == 0) errno = EIO;
+    int error = output_error(stdout, writer_failed);
     std::clearerr(stdout);
-    return ok;
+    errno = error;
+    return error == 0;
 }
 
 }  // namespace rawvane

@@ -72,6 +72,7 @@ void write_output(const char* path) {
         std::strcpy(output_name, "standard output");
         std::fprintf(stderr, "Writing data to %s...\n", output_name);
         clear_output_failed();
+        errno = 0;
         options.writer(stdout);
         if (!finish_stdout(output_failed())) print_system_error(output_name);
         return;

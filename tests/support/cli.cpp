@@ -1,11 +1,13 @@
 #include "support/cli.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,43 +16,77 @@ namespace rawvane::testing {
 namespace {
 
 int open_for_output(const std::string& path) {
+    if (path == "/dev/full" || path == "/dev/null") return ::open(path.c_str(), O_WRONLY);
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+// In the child: set up the process as `launch` says and run the program. Never returns.
+[[noreturn]] void exec_rawvane(const std::vector<std::string>& args, const cli_launch& launch,
+                               const std::string& out_path, const std::string& err_path) {
+    int out = open_for_output(out_path);
+    int err = open_for_output(err_path);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
+    if (launch.file_size_limit >= 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::umask(static_cast<mode_t>(launch.umask));
+    for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    std::string program = RAWVANE_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+int spawn(const std::vector<std::string>& args, const cli_launch& launch, const std::string& out_path,
+          const std::string& err_path) {
+    pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) exec_rawvane(args, launch, out_path, err_path);
+    return child;
 }
 
 }  // namespace
 
-cli_result run_rawvane(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                       const std::string& stdout_path) {
+cli_result run_rawvane(const std::vector<std::string>& args, const cli_launch& launch) {
     temp_dir capture;
-    std::string out_path = stdout_path.empty() ? (capture / "stdout").string() : stdout_path;
+    std::string out_path = launch.stdout_path.empty() ? (capture / "stdout").string() : launch.stdout_path;
     std::string err_path = (capture / "stderr").string();
-    pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        int out = out_path == "/dev/full" ? ::open("/dev/full", O_WRONLY) : open_for_output(out_path);
-        int err = open_for_output(err_path);
-        int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        std::string program = RAWVANE_BINARY;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (auto& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wait_status = 0;
-    ::waitpid(child, &wait_status, 0);
     cli_result result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    if (stdout_path.empty()) result.out = read_file(out_path);
+    result.status = wait_rawvane(spawn(args, launch, out_path, err_path));
+    if (launch.stdout_path.empty()) result.out = read_file(out_path);
     result.err = read_file(err_path);
     return result;
+}
+
+cli_result run_rawvane(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                       const std::string& stdout_path) {
+    cli_launch launch;
+    launch.cwd = cwd;
+    launch.stdout_path = stdout_path;
+    return run_rawvane(args, launch);
+}
+
+int start_rawvane(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+    cli_launch launch;
+    launch.cwd = cwd;
+    return spawn(args, launch, "/dev/null", "/dev/null");
+}
+
+int wait_rawvane(int pid) {
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 temp_dir::temp_dir() {

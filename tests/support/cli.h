@@ -13,9 +13,25 @@ struct cli_result {
     std::string err;
 };
 
+// How the program is started.
+struct cli_launch {
+    std::filesystem::path cwd;  // the current directory when empty
+    std::string stdout_path;    // a file (or /dev/full) that receives standard output; captured when empty
+    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (with SIGXFSZ ignored), none when negative
+    int umask = 022;
+    std::vector<std::pair<std::string, std::string>> environment;  // added to the inherited one
+};
+
+cli_result run_rawvane(const std::vector<std::string>& args, const cli_launch& launch);
+
 // Runs build/rawvane with `args` in directory `cwd` (the current one when empty).
 cli_result run_rawvane(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
                        const std::string& stdout_path = {});
+
+// Starts build/rawvane in the background with output discarded; returns its process id.
+int start_rawvane(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// Waits for a process of `start_rawvane`; returns its status as cli_result::status does.
+int wait_rawvane(int pid);
 
 // A fresh directory removed again when the object goes.
 class temp_dir {

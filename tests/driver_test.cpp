@@ -1,0 +1,221 @@
+// The conversion driver as a user meets it: several files in one run, standard
+// output, failed writes, and outputs that must never be lost or half-written.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+#include "common/state.h"
+#include "driver/pipeline.h"
+#include "support/cli.h"
+#include "support/uncompressed_canon_files.h"
+
+namespace rawvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cli_launch;
+using testing::read_file;
+using testing::run_rawvane;
+using testing::temp_dir;
+
+// A small camera file that converts in a few milliseconds.
+const std::vector<std::uint8_t>& sample_file() {
+    static const auto file = testing::make_uncompressed_canon_file(testing::powershot_600, 40);
+    return file;
+}
+
+class DriverRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::write_file(dir / "a.crw", sample_file());
+        testing::write_file(dir / "b.crw", sample_file());
+    }
+    std::vector<std::string> temporary_files() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(".rawvane-", 0) == 0) found.push_back(name);
+        }
+        return found;
+    }
+    std::string expected_ppm() {
+        static std::string reference;
+        if (reference.empty()) {
+            temp_dir other;
+            testing::write_file(other / "ref.crw", sample_file());
+            EXPECT_EQ(run_rawvane({"ref.crw"}, other.path()).status, 0);
+            reference = read_file(other / "ref.ppm");
+        }
+        return reference;
+    }
+    temp_dir dir;
+};
+
+TEST(SubtractBlack, LowersEveryChannelWithZeroFloor) {
+    pixel pixels[2] = {{100, 101, 0, 65535}, {99, 200, 1, 100}};
+    camera.height = 1;
+    camera.width = 2;
+    camera.black = 100;
+    image = pixels;
+    subtract_black();
+    image = nullptr;
+    const pixel expected[2] = {{0, 1, 0, 65435}, {0, 100, 0, 0}};
+    for (int p = 0; p < 2; ++p)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(pixels[p][c], expected[p][c]) << p << "," << c;
+}
+
+TEST_F(DriverRun, StandardOutputCarriesEachPictureInTurn) {
+    auto result = run_rawvane({"-c", "a.crw", "b.crw"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, expected_ppm() + expected_ppm());
+    EXPECT_EQ(result.err,
+              "Loading Canon PowerShot 600 image from a.crw...\nSubtracting thermal noise (640)...\n"
+              "First interpolation...\nWriting data to standard output...\n"
+              "Loading Canon PowerShot 600 image from b.crw...\nSubtracting thermal noise (640)...\n"
+              "First interpolation...\nWriting data to standard output...\n");
+    EXPECT_FALSE(fs::exists(dir / "a.ppm"));
+}
+
+TEST_F(DriverRun, UnreadableFileBetweenGoodOnesIsSkipped) {
+    auto result = run_rawvane({"a.crw", "missing.crw", "b.crw"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("missing.crw: No such file or directory\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
+    EXPECT_EQ(read_file(dir / "b.ppm"), expected_ppm());
+}
+
+TEST_F(DriverRun, FullStandardOutputIsReportedAndTheRunGoesOn) {
+    cli_launch launch;
+    launch.cwd = dir.path();
+    launch.stdout_path = "/dev/full";
+    for (const char* format : {"-2", "-3", "-4"}) {
+        auto result = run_rawvane({"-c", format, "a.crw", "b.crw"}, launch);
+        EXPECT_EQ(result.status, 0) << format;
+        std::string failure = "standard output: No space left on device\n";
+        auto first = result.err.find(failure);
+        ASSERT_NE(first, std::string::npos) << format << "\n" << result.err;
+        EXPECT_NE(result.err.find(failure, first + 1), std::string::npos) << format << ": second file not tried";
+    }
+}
+
+TEST_F(DriverRun, FailedWriteKeepsTheEarlierOutputAndLeavesNoPartialFile) {
+    testing::write_file(dir / "a.ppm", {'o', 'l', 'd'});
+    cli_launch launch;
+    launch.cwd = dir.path();
+    launch.file_size_limit = 100000;  // the picture needs far more
+    auto result = run_rawvane({"a.crw", "b.crw"}, launch);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("a.ppm: File too large\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("b.ppm: File too large\n"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir / "a.ppm"), "old");
+    EXPECT_FALSE(fs::exists(dir / "b.ppm"));
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(DriverRun, OutputThatCannotBeCreatedIsReported) {
+    fs::create_directory(dir / "sub");
+    testing::write_file(dir / "sub" / "c.crw", sample_file());
+    fs::permissions(dir / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+    auto result = run_rawvane({"sub/c.crw", "a.crw"}, dir.path());
+    fs::permissions(dir / "sub", fs::perms::owner_all);
+    EXPECT_EQ(result.status, 0);
+    if (::geteuid() != 0) {  // root may write anyway
+        EXPECT_NE(result.err.find("sub/c.ppm: Permission denied\n"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
+}
+
+TEST_F(DriverRun, FinishedFileGetsTheUsualPermissions) {
+    for (int mask : {022, 027, 077}) {
+        cli_launch launch;
+        launch.cwd = dir.path();
+        launch.umask = mask;
+        ASSERT_EQ(run_rawvane({"-4", "a.crw"}, launch).status, 0);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "a.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask)) << std::oct << mask;
+    }
+}
+
+TEST_F(DriverRun, InputIsNeverOverwritten) {
+    fs::copy_file(dir / "a.crw", dir / "shot.ppm");
+    fs::create_hard_link(dir / "b.crw", dir / "b.png");
+    auto result = run_rawvane({"shot.ppm", "-4", "b.crw"}, dir.path());
+    auto again = run_rawvane({"-4", "b.crw"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("shot.ppm: the output would overwrite the input; file skipped.\n"), std::string::npos)
+        << result.err;
+    EXPECT_NE(again.err.find("b.crw: the output would overwrite the input; file skipped.\n"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(read_file(dir / "shot.ppm"), read_file(dir / "a.crw"));
+    EXPECT_EQ(read_file(dir / "b.crw"), read_file(dir / "a.crw"));
+}
+
+TEST_F(DriverRun, InputsThatAreNotRegularFilesAreSkipped) {
+    fs::create_directory(dir / "folder.crw");
+    ASSERT_EQ(::mkfifo((dir / "pipe.crw").c_str(), 0644), 0);
+    auto result = run_rawvane({"folder.crw", "pipe.crw", "a.crw"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("folder.crw: Is a directory\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("pipe.crw: Invalid argument\n"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
+}
+
+TEST_F(DriverRun, OverlongOutputNameIsReportedAndSkipped) {
+    std::string deep = "d";
+    std::string name(120, 'n');
+    fs::create_directories(dir / deep / name);
+    // Every directory name fits, but the whole output path needs 2 + 121 + 140 + 4 characters.
+    std::string input = deep + "/" + name + "/" + name + name.substr(0, 20) + ".crw";
+    testing::write_file(dir / input, sample_file());
+    auto result = run_rawvane({input, "a.crw"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find(input + ": the output name would be longer than 255 characters; file skipped.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
+}
+
+TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
+    std::vector<std::string> args;
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "f" + std::to_string(i) + ".crw";
+        testing::write_file(dir / name, sample_file());
+        args.push_back(name);
+    }
+    for (int signal_number : {SIGTERM, SIGINT}) {
+        int pid = testing::start_rawvane(args, dir.path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ::kill(pid, signal_number);
+        EXPECT_EQ(testing::wait_rawvane(pid), 128 + signal_number);
+        EXPECT_TRUE(temporary_files().empty());
+        for (int i = 0; i < 40; ++i) {
+            fs::path out = dir / ("f" + std::to_string(i) + ".ppm");
+            if (fs::exists(out)) EXPECT_EQ(read_file(out), expected_ppm()) << out;
+        }
+    }
+}
+
+TEST_F(DriverRun, ConcurrentRunsIntoOneDirectoryAllSucceed) {
+    std::vector<int> pids;
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "c" + std::to_string(i) + ".crw";
+        testing::write_file(dir / name, sample_file());
+        pids.push_back(testing::start_rawvane({i % 2 ? "-3" : "-2", name}, dir.path()));
+    }
+    for (int pid : pids) EXPECT_EQ(testing::wait_rawvane(pid), 0);
+    for (int i = 0; i < 6; ++i) {
+        fs::path out = dir / ("c" + std::to_string(i) + (i % 2 ? ".psd" : ".ppm"));
+        ASSERT_TRUE(fs::exists(out)) << out;
+        if (i % 2 == 0) EXPECT_EQ(read_file(out), expected_ppm());
+    }
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+}  // namespace
+}  // namespace rawvane

@@ -73,11 +73,16 @@ void apply_row(const camera_row& row) {
 }  // namespace
 
 bool open_and_identify(const char* path) {
-    set_defaults();
     if (!input_file.open(path)) {
+        set_defaults();
         print_system_error(path);
         return false;
     }
+    return identify_input(path);
+}
+
+bool identify_input(const char* path) {
+    set_defaults();
     camera.model[0] = 0;
     read_byte_order();
     if (camera.byte_order == little_endian_order || camera.byte_order == big_endian_order) walk_container();

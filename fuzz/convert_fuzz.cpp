@@ -1,0 +1,28 @@
+// Fuzz target: the whole conversion of a file held in memory, with every
+// output format written to a null stream.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "common/input_file.h"
+#include "common/state.h"
+#include "driver/pipeline.h"
+#include "identify/identify.h"
+#include "output/writers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace rawvane;
+    static std::FILE* sink = std::fopen("/dev/null", "wb");
+    static const output_writer writers[] = {write_ppm, write_psd, write_png};
+    input_file.open_memory({data, size});
+    if (!identify_input("fuzz input") || !load_image("fuzz input")) {
+        input_file.close();
+        release_image();
+        return 0;
+    }
+    prepare_image();
+    // One writer per input, chosen by the input itself, keeps each run short.
+    writers[size % 3](sink);
+    release_image();
+    return 0;
+}

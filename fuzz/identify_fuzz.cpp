@@ -1,0 +1,13 @@
+// Fuzz target: identification and the container walkers over a file held in memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "common/input_file.h"
+#include "identify/identify.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    rawvane::input_file.open_memory({data, size});
+    rawvane::identify_input("fuzz input");
+    rawvane::input_file.close();
+    return 0;
+}

@@ -1,0 +1,65 @@
+#include "support/camera_files.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "support/compressed_canon_files.h"
+#include "support/nikon_encoder.h"
+#include "support/uncompressed_canon_files.h"
+
+namespace rawvane::testing {
+
+namespace {
+
+struct nikon_form {
+    const char* name;
+    const char* model;
+    int width;
+    bool compressed;
+};
+
+constexpr nikon_form nikon_forms[] = {
+    {"NikonD1", "NIKON D1 ", 2012, true},           {"NikonD1H", "NIKON D1H", 2012, true},
+    {"NikonD1X", "NIKON D1X", 4024, true},          {"NikonD1Uncompressed", "NIKON D1 ", 2012, false},
+    {"NikonD1HUncompressed", "NIKON D1H", 2012, false}, {"NikonD1XUncompressed", "NIKON D1X", 4024, false},
+};
+
+camera_file build(const std::string& name) {
+    for (const auto* camera : uncompressed_canon_cameras)
+        if (name == camera->name)
+            return {name, camera->height, camera->width, make_uncompressed_canon_file(*camera, 40)};
+    int table_set = 0;
+    for (const auto* camera : compressed_canon_cameras) {
+        if (name == camera->name)
+            return {name, camera->height, camera->width,
+                    make_compressed_canon_file(*camera, compressed_scene(*camera, 40), table_set)};
+        table_set = (table_set + 1) % 3;
+    }
+    for (const auto& form : nikon_forms) {
+        if (name == form.name) {
+            auto scene = nikon_test_scene(nikon_rows, nikon_row_samples(form.model));
+            return {name, nikon_rows, form.width,
+                    make_nikon_file(form.model, form.width == 4024, form.compressed, scene, nikon_test_curve())};
+        }
+    }
+    throw std::invalid_argument("no generated file called " + name);
+}
+
+}  // namespace
+
+std::vector<std::string> camera_file_names() {
+    std::vector<std::string> names;
+    for (const auto* camera : uncompressed_canon_cameras) names.push_back(camera->name);
+    for (const auto* camera : compressed_canon_cameras) names.push_back(camera->name);
+    for (const auto& form : nikon_forms) names.push_back(form.name);
+    return names;
+}
+
+const camera_file& generated_camera_file(const std::string& name) {
+    static std::map<std::string, camera_file> built;
+    auto found = built.find(name);
+    if (found == built.end()) found = built.emplace(name, build(name)).first;
+    return found->second;
+}
+
+}  // namespace rawvane::testing

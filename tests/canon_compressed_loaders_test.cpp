@@ -4,9 +4,12 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/input_file.h"
 #include "common/state.h"
 #include "decode/huffman_tree.h"
 #include "decode/loaders.h"
+#include "identify/identify.h"
+#include "support/cli.h"
 #include "support/compressed_canon_files.h"
 #include "support/memory_input.h"
 
@@ -298,6 +301,50 @@ TEST(EosLoader, UnknownSensorWidthLeavesBlackAtZero) {
     camera.cfa_pattern = c.cfa_pattern;
     EXPECT_EQ(result.pixels[0][cfa_color(0, 0)], testing::sample_value(c, sensor, 0, 0) * 4);
 }
+
+// Whole files as the cameras write them, identified from their model and
+// sensor entries and loaded as the driver loads them.
+class IdentifiedFile : public ::testing::TestWithParam<scene_case> {};
+
+TEST_P(IdentifiedFile, LoadsTheSceneOnTheFourteenBitScale) {
+    const auto& c = *GetParam().camera;
+    camera.cfa_pattern = c.cfa_pattern;
+    const int masked = c.low_bits ? 100 : 64;
+    auto sensor = testing::compressed_scene(c, masked);
+    testing::temp_dir dir;
+    const auto path = dir / "shot.crw";
+    testing::write_file(path, testing::make_compressed_canon_file(c, sensor, GetParam().table_set));
+    camera.sensor_width = 0;
+    ASSERT_TRUE(open_and_identify(path.c_str()));
+    ASSERT_EQ(camera.height, c.height);
+    ASSERT_EQ(camera.width, c.width);
+    const std::size_t count = static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
+    image = static_cast<pixel*>(std::calloc(count, sizeof(pixel)));
+    camera.black = 0;
+    clear_input_rejection();
+    camera.loader();
+    input_file.close();
+    loaded result;
+    result.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 4; ++k) result.pixels[i][k] = image[i][k];
+    result.black = camera.black;
+    result.rejection = input_rejection();
+    std::free(image);
+    image = nullptr;
+    expect_scene(c, sensor, result);
+    EXPECT_EQ(result.black, c.low_bits ? 400 : 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, IdentifiedFile,
+                         ::testing::Values(scene_case{&testing::powershot_pro90, 0, 0},
+                                           scene_case{&testing::powershot_g1, 0, 1},
+                                           scene_case{&testing::powershot_s30, 0, 2},
+                                           scene_case{&testing::powershot_g2, 0, 2},
+                                           scene_case{&testing::powershot_s40, 0, 0},
+                                           scene_case{&testing::eos_d30, 0, 1},
+                                           scene_case{&testing::eos_d60, 0, 2}),
+                         scene_case_name);
 
 }  // namespace
 }  // namespace rawvane

@@ -1,14 +1,20 @@
 #include "support/bit_writer.h"
 
+#include <algorithm>
+
 namespace rawvane::testing {
 
 void bit_writer::put(std::uint32_t bits, int length) {
-    for (int i = length - 1; i >= 0; --i) {
-        pending_ = (pending_ << 1) | ((bits >> i) & 1u);
-        if (++pending_count_ == 8) {
-            emit(static_cast<std::uint8_t>(pending_));
-            pending_ = 0;
-            pending_count_ = 0;
+    // At most 7 bits wait in `pending_`; take the new ones a byte at a time.
+    while (length > 0) {
+        int take = std::min(length, 8);
+        length -= take;
+        pending_ = (pending_ << take) | ((bits >> length) & ((1u << take) - 1));
+        pending_count_ += take;
+        if (pending_count_ >= 8) {
+            pending_count_ -= 8;
+            emit(static_cast<std::uint8_t>(pending_ >> pending_count_));
+            pending_ &= (1u << pending_count_) - 1;
         }
     }
 }

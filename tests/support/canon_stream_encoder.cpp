@@ -14,10 +14,10 @@ constexpr std::uint8_t skip_value = 0xFF;
 constexpr std::uint8_t end_of_block = 0x00;
 constexpr std::uint8_t sixteen_zeros = 0xF0;
 
-prefix_code find(std::span<const prefix_code> codes, std::uint8_t value) {
-    auto code = code_for(codes, value);
-    if (!code) throw std::invalid_argument("value has no code in this table");
-    return *code;
+template <typename Table>
+prefix_code find(const Table& codes, std::uint8_t value) {
+    if (!codes[value]) throw std::invalid_argument("value has no code in this table");
+    return *codes[value];
 }
 
 // Differences of one block, position 0 already turned into its change from the previous block.
@@ -62,10 +62,18 @@ int difference_size(std::int32_t difference) {
 }
 
 canon_code_writer::canon_code_writer(int table_set)
-    : first_codes_(canonical_codes(rawvane::first_stage_table(table_set))),
-      second_codes_(canonical_codes(rawvane::second_stage_table(table_set))) {
+    : first_codes_(index(canonical_codes(rawvane::first_stage_table(table_set)))),
+      second_codes_(index(canonical_codes(rawvane::second_stage_table(table_set)))) {
+    // 0xFF has only a leftover 16-bit code in the second stage: the first one.
     auto unused = unused_16_bit_codes(rawvane::second_stage_table(table_set));
-    second_skip_ = {unused.at(0), 16, skip_value};
+    second_codes_[skip_value] = prefix_code{unused.at(0), 16, skip_value};
+}
+
+canon_code_writer::code_by_value canon_code_writer::index(std::span<const prefix_code> codes) {
+    code_by_value by_value;
+    for (const prefix_code& code : codes)
+        if (!by_value[code.value]) by_value[code.value] = code;
+    return by_value;
 }
 
 void canon_code_writer::first(std::uint8_t value, std::int32_t difference) {
@@ -73,7 +81,7 @@ void canon_code_writer::first(std::uint8_t value, std::int32_t difference) {
 }
 
 void canon_code_writer::second(std::uint8_t value, std::int32_t difference) {
-    put(value == skip_value ? second_skip_ : find(second_codes_, value), difference);
+    put(find(second_codes_, value), difference);
 }
 
 void canon_code_writer::put(const prefix_code& code, std::int32_t difference) {

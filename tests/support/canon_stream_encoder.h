@@ -6,7 +6,9 @@
 // canonical construction; 0x00 stuffed after every 0xFF byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,10 +34,12 @@ public:
 private:
     void put(const prefix_code& code, std::int32_t difference);
 
+    using code_by_value = std::array<std::optional<prefix_code>, 256>;
+    static code_by_value index(std::span<const prefix_code> codes);
+
     bit_writer writer_{true};
-    std::vector<prefix_code> first_codes_;
-    std::vector<prefix_code> second_codes_;
-    prefix_code second_skip_;  // 0xFF has only a leftover 16-bit code in the second stage
+    code_by_value first_codes_;
+    code_by_value second_codes_;
 };
 
 // Number of bits that hold |difference| (0 for 0): the size nibble of its code.

@@ -37,6 +37,7 @@ int open_for_output(const std::string& path) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ::umask(static_cast<mode_t>(launch.umask));
+    if (launch.time_limit_seconds) ::alarm(launch.time_limit_seconds);
     for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     std::string program = RAWVANE_BINARY;

@@ -44,7 +44,10 @@ TEST_P(CompressedCanonConversion, ConvertsWithItsBlackLevel) {
                                                            static_cast<std::size_t>(c.height - 8));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, CompressedCanonConversion, ::testing::ValuesIn(testing::compressed_canon_cameras),
+// One camera per loader, and the D60 for its own sensor layout.
+INSTANTIATE_TEST_SUITE_P(Cameras, CompressedCanonConversion,
+                         ::testing::Values(&testing::powershot_pro90, &testing::powershot_g1, &testing::powershot_g2,
+                                           &testing::eos_d30, &testing::eos_d60),
                          [](const auto& info) { return std::string(info.param->name); });
 
 // A compressed file without sensor information, before any file that had

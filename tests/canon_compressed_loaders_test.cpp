@@ -32,22 +32,13 @@ struct loaded {
     const char* rejection = nullptr;
 };
 
-// Runs the camera's loader as the driver would, over `file` (the raw data at
-// offset 26), with `sensor_width` and `sensor_height` as the file's entry gave them.
-loaded run_loader(const compressed_canon_camera& c, std::vector<std::uint8_t> file, int table_set,
-                  std::int32_t sensor_width, std::int32_t sensor_height) {
-    camera.height = c.height;
-    camera.width = c.width;
-    camera.cfa_pattern = c.cfa_pattern;
-    camera.sensor_width = sensor_width;
-    camera.sensor_height = sensor_height;
-    camera.black = 0;
-    init_trees(static_cast<std::uint32_t>(table_set));
-    testing::memory_input input(std::move(file), true);
-    const std::size_t count = static_cast<std::size_t>(c.height) * static_cast<std::size_t>(c.width);
+// Runs `loader` as the driver does: over a zeroed image of the camera's size, black set to 0.
+loaded load_image(raw_loader loader) {
+    const std::size_t count = static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
     image = static_cast<pixel*>(std::calloc(count, sizeof(pixel)));
+    camera.black = 0;
     clear_input_rejection();
-    loader_of(c)();
+    loader();
     loaded result;
     result.pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -58,6 +49,20 @@ loaded run_loader(const compressed_canon_camera& c, std::vector<std::uint8_t> fi
     image = nullptr;
     clear_input_rejection();
     return result;
+}
+
+// The camera's loader over `file` (the raw data at offset 26), with
+// `sensor_width` and `sensor_height` as the file's entry gave them.
+loaded run_loader(const compressed_canon_camera& c, std::vector<std::uint8_t> file, int table_set,
+                  std::int32_t sensor_width, std::int32_t sensor_height) {
+    camera.height = c.height;
+    camera.width = c.width;
+    camera.cfa_pattern = c.cfa_pattern;
+    camera.sensor_width = sensor_width;
+    camera.sensor_height = sensor_height;
+    init_trees(static_cast<std::uint32_t>(table_set));
+    testing::memory_input input(std::move(file), true);
+    return load_image(loader_of(c));
 }
 
 std::vector<std::uint8_t> file_of(const compressed_canon_camera& c, const compressed_sensor& sensor, int table_set,
@@ -163,13 +168,18 @@ TEST_P(CompressedLoader, BitsAboveTenAreDropped) {
     EXPECT_EQ(result.pixels[0][cfa_color(0, 0)], c.low_bits ? 2040 : 2032);
 }
 
-TEST_P(CompressedLoader, NoSensorWidthRefusesTheFile) {
+TEST_P(CompressedLoader, NoUsableSensorWidthRefusesTheFile) {
     const auto c = shorter();
     auto file = file_of(c, testing::compressed_scene(c, 64), GetParam().table_set);
-    for (std::int32_t width : {0, -1}) {
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {0, "no sensor width is known for its compressed data"},
+        {-1, "no sensor width is known for its compressed data"},
+        {65536, "its sensor width is out of range"},
+    };
+    for (auto [width, reason] : cases) {
         auto result = run_loader(c, file, GetParam().table_set, width, c.sensor_height());
-        ASSERT_NE(result.rejection, nullptr);
-        EXPECT_STREQ(result.rejection, "no sensor width is known for its compressed data");
+        ASSERT_NE(result.rejection, nullptr) << width;
+        EXPECT_STREQ(result.rejection, reason);
         EXPECT_EQ(result.black, 0);
         for (const auto& p : result.pixels) ASSERT_EQ(p, (std::array<std::uint16_t, 4>{})) << "nothing decoded";
     }
@@ -185,7 +195,7 @@ TEST_P(CompressedLoader, ForeignSensorSizesStayInBounds) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {
         {1, c.sensor_height()},  {15, 7},          {17, 65535},      {2144, 1560},
         {3152, 65535},           {65535, 0},        {65535, 64},      {c.sensor_width, 65535},
-        {c.sensor_width, 1},     {2224, 3},
+        {c.sensor_width, 1},     {2224, 3},         {2224, -8},       {3152, INT32_MAX},
     };
     for (auto [width, height] : sizes) {
         auto result = run_loader(c, file, GetParam().table_set, width, height);
@@ -303,7 +313,8 @@ TEST(EosLoader, UnknownSensorWidthLeavesBlackAtZero) {
 }
 
 // Whole files as the cameras write them, identified from their model and
-// sensor entries and loaded as the driver loads them.
+// sensor entries and loaded as the driver loads them (full height: the
+// case's height is not used).
 class IdentifiedFile : public ::testing::TestWithParam<scene_case> {};
 
 TEST_P(IdentifiedFile, LoadsTheSceneOnTheFourteenBitScale) {
@@ -318,20 +329,8 @@ TEST_P(IdentifiedFile, LoadsTheSceneOnTheFourteenBitScale) {
     ASSERT_TRUE(open_and_identify(path.c_str()));
     ASSERT_EQ(camera.height, c.height);
     ASSERT_EQ(camera.width, c.width);
-    const std::size_t count = static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
-    image = static_cast<pixel*>(std::calloc(count, sizeof(pixel)));
-    camera.black = 0;
-    clear_input_rejection();
-    camera.loader();
+    auto result = load_image(camera.loader);
     input_file.close();
-    loaded result;
-    result.pixels.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        for (int k = 0; k < 4; ++k) result.pixels[i][k] = image[i][k];
-    result.black = camera.black;
-    result.rejection = input_rejection();
-    std::free(image);
-    image = nullptr;
     expect_scene(c, sensor, result);
     EXPECT_EQ(result.black, c.low_bits ? 400 : 1024);
 }

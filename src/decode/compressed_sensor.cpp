@@ -5,8 +5,8 @@
 namespace rawvane {
 
 namespace {
-// The sensor-information entry stores 16-bit sizes.
-constexpr std::int32_t largest_sensor_size = 0xFFFF;
+// The sensor-information entry stores 16-bit sizes; scratch rows are sized from the width.
+constexpr std::int32_t largest_sensor_width = 0xFFFF;
 }  // namespace
 
 bool sensor_width_usable() {
@@ -14,9 +14,8 @@ bool sensor_width_usable() {
         reject_input("no sensor width is known for its compressed data");
         return false;
     }
-    if (camera.sensor_width > largest_sensor_size || camera.sensor_height < 0 ||
-        camera.sensor_height > largest_sensor_size) {
-        reject_input("its sensor size is out of range");
+    if (camera.sensor_width > largest_sensor_width) {
+        reject_input("its sensor width is out of range");
         return false;
     }
     return true;

@@ -11,7 +11,8 @@ namespace rawvane {
 // The stream restarts its predictors at every row of `camera.sensor_width`
 // samples and a group's scratch size follows from it: without a usable width
 // (a file without sensor information, before any that had one) the file is
-// refused with a reason and nothing is decoded.
+// refused with a reason and nothing is decoded. So is a width no 16-bit
+// sensor entry can hold.
 bool sensor_width_usable();
 
 // Stores a sample of an image position into its mosaic colour's channel.

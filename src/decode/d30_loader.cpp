@@ -2,6 +2,8 @@
 // stream and their low 2 bits packed four to a byte near the start of the
 // file. The stream is decoded four sensor rows at a time and each group is
 // completed with its low bits before it is stored.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -64,9 +66,10 @@ void d30_read_crw() {
         static_cast<std::uint16_t*>(std::calloc(group_samples, sizeof(std::uint16_t))));
     if (!group) fail_allocation("d30_read_crw() calloc failed");
 
-    // Both sizes are 16-bit, so the offset fits 32 bits.
-    decode_blocks(nullptr, static_cast<std::int32_t>(stream_offset +
-                                                     std::int64_t{sensor_width} * camera.sensor_height / 4));
+    // Sizes of 16 bits keep the offset within 32 bits; anything larger lies
+    // beyond every file anyway.
+    const std::int64_t stream_start = stream_offset + std::int64_t{sensor_width} * camera.sensor_height / 4;
+    decode_blocks(nullptr, static_cast<std::int32_t>(std::min<std::int64_t>(stream_start, INT32_MAX)));
     std::int64_t black = camera.black;
     // Groups whose rows all lie below the last image row change nothing; a
     // damaged sensor height does not make us decode them.

@@ -3,94 +3,125 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
+#include "common/failure.h"
+#include "common/parallel.h"
 #include "common/state.h"
+#include "process/interpolation_kernel.h"
 
 namespace rawvane {
 namespace {
 
 // Pixels closer than this to an edge are left alone, so the 5 x 5 window stays inside.
 constexpr int border = 4;
+constexpr int window_rows = 5;
+// Rows just outside a band that it reads: two above, two below.
+constexpr int boundary_rows = 4;
 
 // The user's low-light setting is limited to this range: below 0 a divisor could reach 0,
 // and 7168 is the largest setting whose products still fit 32 bits for 14-bit samples.
 constexpr std::int32_t max_low_light = 7168;
 
-constexpr std::int32_t estimate_weight = 100;
-constexpr std::int32_t straight_weight = 128;  // neighbour directly above or below
-constexpr std::int32_t diagonal_weight = 64;
-
-constexpr std::int32_t max_channel_value = 65535;
-
 std::int32_t low_light_bias() {
     return std::clamp(options.low_light, std::int32_t{0}, max_low_light) * 16 + 8;
 }
 
-const std::uint16_t* copied_pixel(int row, int col) {
-    return image_copy[static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
-                      static_cast<std::size_t>(col)];
-}
+std::size_t row_start(int row) { return static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width); }
 
-// The neighbour's sample scaled by how the centre compares with the mean of itself and the
-// far pixel, which stands in for the centre's colour at the neighbour's place. The product
-// needs 64 bits once samples go beyond 14 bits; the quotient stays below twice the sample.
-std::int32_t ratio_estimate(std::int32_t sample, std::int32_t centre, std::int32_t far, std::int32_t bias) {
-    const std::int64_t numerator = std::int64_t{sample} * (centre + bias);
-    const std::int32_t divisor = (centre + far) / 2 + bias;
-    return static_cast<std::int32_t>(numerator / divisor);
-}
+struct interpolation_job {
+    neighbour_plan plan;
+    std::int32_t bias;
+    int colors;
+    int width;
+    const pixel* source;
+};
 
-void interpolate_pixel(int row, int col, std::int32_t bias, int colors) {
-    const int centre_color = cfa_color(row, col);
-    const std::int32_t centre = copied_pixel(row, col)[centre_color];
-    // At most nine estimates below 2 x 65535 at weight 100 per channel: well inside 32 bits.
-    std::int32_t sum[4] = {0, 0, 0, 0};
-    std::int32_t weight[4] = {0, 0, 0, 0};
+// Per band: the window ring, then the sums of one row, then (in place) the saved boundary rows.
+std::size_t window_values(int width) { return static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(width); }
+std::size_t sums_values(int width) { return 4 * static_cast<std::size_t>((width + 1) / 2); }
+std::size_t saved_values(int width) { return static_cast<std::size_t>(boundary_rows) * static_cast<std::size_t>(width); }
 
-    for (int k = -1; k <= 1; ++k) {
-        const bool same_color_triple = cfa_color(row + 2 * k, col) == centre_color;
-        for (int x = -1; x <= 1; ++x) {
-            const int color = cfa_color(row + k, col + x);
-            const std::int32_t sample = copied_pixel(row + k, col + x)[color];
-            if (same_color_triple) {
-                const std::int32_t far = copied_pixel(row + 2 * k, col + 2 * x)[centre_color];
-                sum[color] += estimate_weight * ratio_estimate(sample, centre, far, bias);
-                weight[color] += estimate_weight;
-            } else if (color != centre_color) {
-                // No far pixel of the centre's colour lies in this direction, so the
-                // neighbour's own measurement is the best value at hand.
-                const std::int32_t w = x == 0 ? straight_weight : diagonal_weight;
-                sum[color] += w * sample;
-                weight[color] += w;
-            }
+void interpolate_band(const interpolation_job& job, row_band band, std::int32_t* scratch, const std::int32_t* saved) {
+    const int width = job.width;
+    std::int32_t* ring = scratch;
+    std::int32_t* sums = scratch + window_values(width);
+    const std::int32_t* window[window_rows];
+    const auto load = [&](int row) {
+        const int slot = row % window_rows;
+        if (saved && (row < band.first || row >= band.end)) {
+            const int index = row < band.first ? row - (band.first - 2) : 2 + row - band.end;
+            window[slot] = saved + static_cast<std::size_t>(index) * static_cast<std::size_t>(width);
+            return;
         }
-    }
-
-    std::uint16_t* out = image[static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
-                               static_cast<std::size_t>(col)];
-    for (int channel = 0; channel < colors; ++channel) {
-        if (weight[channel] == 0) continue;
-        const std::int32_t value = (sum[channel] + weight[channel] / 2) / weight[channel];
-        out[channel] = static_cast<std::uint16_t>(std::min(value, max_channel_value));
+        std::int32_t* samples = ring + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width);
+        extract_samples(job.source + row_start(row), row, width, samples);
+        window[slot] = samples;
+    };
+    for (int row = band.first - 2; row < band.first + 2; ++row) load(row);
+    for (int row = band.first; row < band.end; ++row) {
+        // Row r + 2 is read before row r is written: in place it is still original.
+        load(row + 2);
+        row_window rows{{}, row, width};
+        for (int k = 0; k < window_rows; ++k) rows.rows[k] = window[(row - 2 + k) % window_rows];
+        interpolate_row(job.plan, rows, job.bias, job.colors, image + row_start(row), sums);
     }
 }
+
+using scratch_memory = std::unique_ptr<std::int32_t, decltype(&std::free)>;
+
+scratch_memory allocate_scratch(std::size_t values) {
+    auto* memory = static_cast<std::int32_t*>(std::calloc(values, sizeof(std::int32_t)));
+    // This memory stands in for the copy of the image, so lacking it is the same failure.
+    if (!memory) fail_allocation("image calloc failed");
+    return {memory, &std::free};
+}
+
+void save_boundary_rows(const interpolation_job& job, row_band band, std::int32_t* saved) {
+    const int rows[boundary_rows] = {band.first - 2, band.first - 1, band.end, band.end + 1};
+    for (int k = 0; k < boundary_rows; ++k) {
+        extract_samples(job.source + row_start(rows[k]), rows[k], job.width,
+                        saved + static_cast<std::size_t>(k) * static_cast<std::size_t>(job.width));
+    }
+}
+
+// Interior rows [first_row, end_row) of `source`, written into `image`, over `bands` bands.
+void interpolate(const pixel* source, bool in_place, int first_row, int end_row, int bands) {
+    const int top = std::max(first_row, border);
+    const int bottom = std::min(end_row, camera.height - border);
+    if (top >= bottom || camera.width <= 0) return;
+    const interpolation_job job{make_neighbour_plan(), low_light_bias(), std::min(camera.color_count, 4),
+                                camera.width, source};
+    const std::size_t per_band = window_values(job.width) + sums_values(job.width) +
+                                 (in_place ? saved_values(job.width) : 0);
+    scratch_memory scratch = allocate_scratch(per_band * static_cast<std::size_t>(bands));
+    const auto band_scratch = [&](int index) { return scratch.get() + per_band * static_cast<std::size_t>(index); };
+    const auto band_saved = [&](int index) {
+        return in_place ? band_scratch(index) + window_values(job.width) + sums_values(job.width) : nullptr;
+    };
+    if (in_place) {
+        for (int index = 0; index < bands; ++index) save_boundary_rows(job, band_of(top, bottom, bands, index), band_saved(index));
+    }
+    run_bands(bands, [&](int index) {
+        interpolate_band(job, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index));
+    });
+}
+
+int interior_bands() { return band_count(camera.height - 2 * border); }
 
 }  // namespace
 
-void interpolate_rows(int first_row, int end_row) {
-    const int top = std::max(first_row, border);
-    const int bottom = std::min(end_row, camera.height - border);
-    const int right = camera.width - border;
-    const std::int32_t bias = low_light_bias();
-    const int colors = std::min(camera.color_count, 4);
-    for (int row = top; row < bottom; ++row) {
-        for (int col = border; col < right; ++col) interpolate_pixel(row, col, bias, colors);
-    }
-}
+void interpolate_rows(int first_row, int end_row) { interpolate(image_copy, false, first_row, end_row, 1); }
 
 void first_interpolate() {
     if (camera.height < 9) return;
-    interpolate_rows(0, camera.height);
+    interpolate(image_copy, false, 0, camera.height, interior_bands());
+}
+
+void interpolate_in_place() {
+    if (camera.height < 9) return;
+    interpolate(image, true, 0, camera.height, interior_bands());
 }
 
 }  // namespace rawvane

@@ -6,9 +6,14 @@ namespace rawvane {
 // Reads only `image_copy`, writes only `image`.
 void first_interpolate();
 
-// The same work for the interior pixels of rows [first_row, end_row) only; rows outside the
-// interior are skipped. Bands never read what another band writes, so any split of the rows
-// gives the same picture as one call over all of them.
+// The same picture as `first_interpolate` over a copy of `image`, computed in
+// `image` alone: each band of rows keeps the original samples it still needs
+// in a small window, so no second pixel buffer is needed.
+void interpolate_in_place();
+
+// The work of `first_interpolate` for the interior pixels of rows [first_row, end_row)
+// only; rows outside the interior are skipped. Bands never read what another band
+// writes, so any split of the rows gives the same picture as one call over all of them.
 void interpolate_rows(int first_row, int end_row);
 
 }  // namespace rawvane

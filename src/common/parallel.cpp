@@ -1,0 +1,71 @@
+#include "common/parallel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace rawvane {
+
+namespace {
+
+// A band of fewer rows than this is over before a new thread would have started.
+constexpr int least_band_rows = 16;
+// More threads than this only add start-up cost on any machine we run on.
+constexpr long most_threads = 256;
+
+int threads_from_environment() {
+    const char* text = std::getenv("RAWVANE_THREADS");
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1) return 0;
+    return static_cast<int>(std::min(value, most_threads));
+}
+
+}  // namespace
+
+int thread_count() {
+    if (int chosen = threads_from_environment()) return chosen;
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp<unsigned>(hardware, 1, most_threads));
+}
+
+int band_count(int rows) {
+    return std::clamp(rows / least_band_rows, 1, thread_count());
+}
+
+row_band band_of(int first_row, int end_row, int count, int index) {
+    const long long rows = std::max(0, end_row - first_row);
+    const auto start = [&](int i) { return first_row + static_cast<int>(rows * i / count); };
+    return {start(index), start(index + 1)};
+}
+
+void run_bands(int count, const std::function<void(int index)>& work) {
+    std::vector<std::thread> threads;
+    std::vector<int> refused;
+    threads.reserve(static_cast<std::size_t>(std::max(count - 1, 0)));
+    for (int index = 1; index < count; ++index) {
+        try {
+            threads.emplace_back(work, index);
+        } catch (const std::system_error&) {
+            refused.push_back(index);
+        }
+    }
+    if (count > 0) work(0);
+    for (int index : refused) work(index);
+    for (std::thread& thread : threads) thread.join();
+}
+
+void run_in_bands(int first_row, int end_row, const std::function<void(int first, int end)>& work) {
+    const int count = band_count(end_row - first_row);
+    run_bands(count, [&](int index) {
+        const row_band band = band_of(first_row, end_row, count, index);
+        work(band.first, band.end);
+    });
+}
+
+}  // namespace rawvane

@@ -1,0 +1,33 @@
+// Row bands over threads. Each band is handed to one thread and writes only
+// its own rows, so the result never depends on how many threads ran.
+#pragma once
+
+#include <functional>
+
+namespace rawvane {
+
+struct row_band {
+    int first;
+    int end;  // one past the last row
+};
+
+// Threads to use: the value of RAWVANE_THREADS when it is a whole number from 1 up,
+// otherwise the number of hardware threads. 1 means a plain single-threaded run.
+int thread_count();
+
+// How many bands `rows` rows are cut into: one per thread, but never bands so
+// thin that starting a thread costs more than it saves.
+int band_count(int rows);
+
+// Band `index` of `count` near-equal bands that cover [first_row, end_row) top to bottom.
+row_band band_of(int first_row, int end_row, int count, int index);
+
+// Calls work(index) for every index from 0 to count - 1, each on its own thread
+// (index 0 on the calling thread), and returns when all have finished. A thread
+// the system refuses to start has its band run on the calling thread instead.
+void run_bands(int count, const std::function<void(int index)>& work);
+
+// Cuts [first_row, end_row) into `band_count` bands and calls work(first, end) for each.
+void run_in_bands(int first_row, int end_row, const std::function<void(int first, int end)>& work);
+
+}  // namespace rawvane

@@ -1,0 +1,195 @@
+// The banded, table-driven interpolation against the plain pixel-by-pixel one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/state.h"
+#include "process/interpolate.h"
+#include "support/reference_interpolation.h"
+
+namespace rawvane {
+namespace {
+
+struct pattern_case {
+    std::uint32_t pattern;
+    int colors;
+};
+
+// Every pattern of the camera table, and one whose other-colour rows hold the centre's colour.
+const pattern_case patterns[] = {
+    {0x94949494, 3}, {0x16161616, 3}, {0xb4b4b4b4, 4}, {0xe1e4e1e4, 4},
+    {0x1e4e1e4e, 4}, {0x1b4e4b1e, 4}, {0x1e4b4e1b, 4}, {0xee14ee14, 4},
+};
+
+using sample_source = std::function<std::uint16_t(std::mt19937&, int row, int col)>;
+
+struct scene_case {
+    const char* name;
+    sample_source sample;
+};
+
+const scene_case scenes[] = {
+    {"any 16-bit value", [](std::mt19937& random, int, int) { return static_cast<std::uint16_t>(random()); }},
+    {"14-bit samples", [](std::mt19937& random, int, int) { return static_cast<std::uint16_t>(random() & 0x3fff); }},
+    // Largest products next to the smallest divisors.
+    {"full scale or black",
+     [](std::mt19937& random, int, int) { return static_cast<std::uint16_t>(random() & 1 ? 65535 : 0); }},
+    // Sums that are whole multiples of their weight, where a division by multiplication could fall short.
+    {"uniform field", [](std::mt19937&, int, int) { return std::uint16_t{12345}; }},
+    {"tiny values", [](std::mt19937& random, int, int) { return static_cast<std::uint16_t>(random() % 4); }},
+    {"stripes and spikes",
+     [](std::mt19937& random, int row, int col) {
+         if (random() % 17 == 0) return std::uint16_t{65535};
+         return static_cast<std::uint16_t>((row % 3) * 5000 + (col % 5) * 700);
+     }},
+};
+
+const std::int32_t low_lights[] = {0, 16, 7168, -3, 1000000};
+
+class FastInterpolation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_camera_ = camera;
+        saved_options_ = options;
+        saved_image_ = image;
+        saved_copy_ = image_copy;
+        if (const char* threads = std::getenv("RAWVANE_THREADS")) saved_threads_ = threads;
+    }
+    void TearDown() override {
+        camera = saved_camera_;
+        options = saved_options_;
+        image = saved_image_;
+        image_copy = saved_copy_;
+        if (saved_threads_)
+            setenv("RAWVANE_THREADS", saved_threads_->c_str(), 1);
+        else
+            unsetenv("RAWVANE_THREADS");
+    }
+
+    // A mosaic in `mosaic_`: each pixel's sample in its own channel, every other channel
+    // holding rubbish that no stage may read.
+    void make_scene(int height, int width, const pattern_case& pattern, const sample_source& sample,
+                    std::uint32_t seed) {
+        camera.height = height;
+        camera.width = width;
+        camera.cfa_pattern = pattern.pattern;
+        camera.color_count = pattern.colors;
+        std::mt19937 random(seed);
+        mosaic_.assign(static_cast<std::size_t>(height) * static_cast<std::size_t>(width) * 4, 0);
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) {
+                std::uint16_t* p = &mosaic_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)) * 4];
+                for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<std::uint16_t>(random());
+                p[cfa_color(r, c)] = sample(random, r, c);
+            }
+        }
+    }
+
+    // The picture a conversion gives, by the reference or by one of the fast entry points.
+    std::vector<std::uint16_t> reference() {
+        use_buffers(true);
+        testing::reference_interpolate();
+        return picture_;
+    }
+    std::vector<std::uint16_t> from_copy() {
+        use_buffers(true);
+        first_interpolate();
+        return picture_;
+    }
+    std::vector<std::uint16_t> in_place() {
+        use_buffers(false);
+        interpolate_in_place();
+        return picture_;
+    }
+
+    void compare_all(const char* what) {
+        SCOPED_TRACE(what);
+        const auto expected = reference();
+        ASSERT_EQ(from_copy(), expected) << "reading the copy";
+        ASSERT_EQ(in_place(), expected) << "in place";
+    }
+
+private:
+    void use_buffers(bool with_copy) {
+        picture_ = mosaic_;
+        copy_ = mosaic_;
+        image = reinterpret_cast<pixel*>(picture_.data());
+        image_copy = with_copy ? reinterpret_cast<pixel*>(copy_.data()) : nullptr;
+    }
+
+    std::vector<std::uint16_t> mosaic_, picture_, copy_;
+    camera_info saved_camera_;
+    conversion_options saved_options_;
+    pixel* saved_image_ = nullptr;
+    pixel* saved_copy_ = nullptr;
+    std::optional<std::string> saved_threads_;
+};
+
+TEST_F(FastInterpolation, MatchesReferenceForEveryPatternSceneAndLowLight) {
+    setenv("RAWVANE_THREADS", "1", 1);
+    std::uint32_t seed = 1;
+    for (const auto& pattern : patterns) {
+        for (const auto& scene : scenes) {
+            for (std::int32_t low_light : low_lights) {
+                SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", " << scene.name
+                                                << ", low light " << low_light);
+                options.low_light = low_light;
+                make_scene(27, 23, pattern, scene.sample, seed++);
+                compare_all("27 x 23");
+            }
+        }
+    }
+}
+
+TEST_F(FastInterpolation, MatchesReferenceForArbitraryPatterns) {
+    // Mixes of estimates, straight and diagonal samples that no camera uses, so that the
+    // neighbour plan meets every combination of colours a pattern can give.
+    setenv("RAWVANE_THREADS", "1", 1);
+    std::mt19937 random(2024);
+    for (int n = 0; n < 12; ++n) {
+        const pattern_case pattern{static_cast<std::uint32_t>(random()), 4};
+        SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern);
+        make_scene(70, 70, pattern, scenes[4].sample, random());
+        compare_all("tiny values");
+        make_scene(40, 40, pattern, scenes[0].sample, random());
+        compare_all("any 16-bit value");
+    }
+}
+
+TEST_F(FastInterpolation, MatchesReferenceAtEverySmallSize) {
+    // Odd and even widths, the smallest images with an interior, and those just too small.
+    setenv("RAWVANE_THREADS", "1", 1);
+    for (int height : {1, 8, 9, 10, 11, 12}) {
+        for (int width : {1, 8, 9, 10, 11, 12, 13}) {
+            for (const auto& pattern : {patterns[0], patterns[5]}) {
+                SCOPED_TRACE(::testing::Message() << height << " x " << width << " pattern " << std::hex << pattern.pattern);
+                make_scene(height, width, pattern, scenes[0].sample, static_cast<std::uint32_t>(height * 31 + width));
+                compare_all("small");
+            }
+        }
+    }
+}
+
+TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
+    // Tall enough that 7 threads get 7 bands, so every band boundary is crossed.
+    for (const auto& pattern : {patterns[0], patterns[5], patterns[7]}) {
+        make_scene(141, 30, pattern, scenes[0].sample, 99);
+        setenv("RAWVANE_THREADS", "1", 1);
+        const auto expected = reference();
+        for (const char* threads : {"1", "2", "3", "7"}) {
+            SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", " << threads << " threads");
+            setenv("RAWVANE_THREADS", threads, 1);
+            ASSERT_EQ(from_copy(), expected) << "reading the copy";
+            ASSERT_EQ(in_place(), expected) << "in place";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rawvane

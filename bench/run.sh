@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Times whole conversions by the built program against the floor of the same
+# work (reading the file, filling and copying a pixel buffer, writing an output
+# of the same size, and for PPM the square root and power per pixel), on files
+# made by the test-side writers. Prints, per file and output format, the
+# median time over several runs with its spread, the ratio to the floor, and
+# the peak memory against one pixel buffer plus the file.
+#
+# usage: bench/run.sh [build directory]     (default: build-bench, configured here)
+# environment: RUNS (runs per measurement, default 5), THREADS (RAWVANE_THREADS
+# for the conversions, default 1), FILES (generated file names, default all),
+# FORMATS (default "ppm psd png"), SCALING_FILES (default "NikonD1X EOSD60").
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+runs=${RUNS:-5}
+threads=${THREADS:-1}
+formats=${FORMATS:-ppm psd png}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAWVANE_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target rawvane make_bench_files conversion_floor run_timed >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/make_bench_files" "$work"
+files=${FILES:-$(cut -d' ' -f1 "$work/manifest")}
+
+# median, then the spread (largest minus smallest) as a percentage of it, of the numbers on stdin.
+stats() {
+    sort -g | awk '{ v[NR] = $1 } END {
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.4f %.1f\n", m, (m > 0 ? 100 * (v[NR] - v[1]) / m : 0) }'
+}
+
+# Runs "$@" $runs times; prints the median seconds, the spread and the largest peak memory (KiB).
+measure() {
+    local times=() peak=0 line
+    for ((run = 0; run < runs; ++run)); do
+        line=$("$build/bench/run_timed" "$@" 2>/dev/null)
+        times+=("${line% *}")
+        ((${line#* } > peak)) && peak=${line#* }
+    done
+    echo "$(printf '%s\n' "${times[@]}" | stats) $peak"
+}
+
+option_of() { case $1 in ppm) echo -2 ;; psd) echo -3 ;; png) echo -4 ;; esac; }
+
+convert() {  # file format threads
+    local name file height width
+    read -r name file height width < <(grep "^$1 " "$work/manifest")
+    RAWVANE_THREADS=$3 measure "$build/rawvane" "$(option_of "$2")" "$work/$file"
+}
+
+echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
+echo "RAWVANE_THREADS=$threads, $runs runs each; times are medians in seconds, spread = (max - min) / median"
+printf '%-22s %-4s %9s %7s %9s %7s %7s %9s %9s\n' file fmt time spread floor spread ratio peak_MiB limit_MiB
+for name in $files; do
+    read -r _ file height width < <(grep "^$name " "$work/manifest")
+    bytes=$(stat -c %s "$work/$file")
+    for format in $formats; do
+        read -r time spread peak < <(convert "$name" "$format" "$threads")
+        output="$work/${file%.*}.$format"
+        out_bytes=$(stat -c %s "$output")
+        read -r floor floor_spread _ < <(measure "$build/bench/conversion_floor" "$work/$file" "$height" "$width" \
+                                          "$format" "$work/floor.out" "$out_bytes")
+        # One pixel buffer (8 bytes per pixel) times 1.6, the file, and for PSD its planar picture.
+        limit=$(awk -v h="$height" -v w="$width" -v f="$bytes" -v fmt="$format" 'BEGIN {
+            l = 1.6 * h * w * 8 + f; if (fmt == "psd") l += 6 * (h - 8) * (w - 8); printf "%.1f", l / 1048576 }')
+        awk -v n="$name" -v fmt="$format" -v t="$time" -v s="$spread" -v f="$floor" -v fs="$floor_spread" \
+            -v p="$peak" -v l="$limit" 'BEGIN {
+            printf "%-22s %-4s %9.4f %6.1f%% %9.4f %6.1f%% %7.2f %9.1f %9.1f\n", n, fmt, t, s, f, fs, t / f, p / 1024, l }'
+        rm -f "$output"
+    done
+done
+
+echo
+echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4"
+for name in ${SCALING_FILES:-NikonD1X EOSD60}; do
+    read -r one _ _ < <(convert "$name" ppm 1)
+    read -r four _ _ < <(convert "$name" ppm 4)
+    awk -v n="$name" -v a="$one" -v b="$four" 'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx\n", n, a, b, a / b }'
+done

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
@@ -43,16 +44,19 @@ protected:
         }
         return found;
     }
-    std::string expected_ppm() {
-        static std::string reference;
+    // The picture a plain run writes to a file, for the format option and extension given.
+    static std::string expected_output(const std::string& format = "-2", const std::string& extension = ".ppm") {
+        static std::map<std::string, std::string> references;
+        std::string& reference = references[format];
         if (reference.empty()) {
             temp_dir other;
             testing::write_file(other / "ref.crw", sample_file());
-            EXPECT_EQ(run_rawvane({"ref.crw"}, other.path()).status, 0);
-            reference = read_file(other / "ref.ppm");
+            EXPECT_EQ(run_rawvane({format, "ref.crw"}, other.path()).status, 0);
+            reference = read_file(other / ("ref" + extension));
         }
         return reference;
     }
+    static std::string expected_ppm() { return expected_output(); }
     temp_dir dir;
 };
 
@@ -69,7 +73,12 @@ TEST(SubtractBlack, LowersEveryChannelWithZeroFloor) {
         for (int c = 0; c < 4; ++c) EXPECT_EQ(pixels[p][c], expected[p][c]) << p << "," << c;
 }
 
-TEST_F(DriverRun, StandardOutputCarriesEachPictureInTurn) {
+TEST_F(DriverRun, StandardOutputCarriesEachPictureInTurnInEveryFormat) {
+    for (auto [format, extension] : {std::pair{"-3", ".psd"}, std::pair{"-4", ".png"}}) {
+        auto result = run_rawvane({"-c", format, "a.crw", "b.crw"}, dir.path());
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out == expected_output(format, extension) + expected_output(format, extension)) << format;
+    }
     auto result = run_rawvane({"-c", "a.crw", "b.crw"}, dir.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, expected_ppm() + expected_ppm());

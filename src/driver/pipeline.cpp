@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "common/failure.h"
 #include "common/input_file.h"
+#include "common/pixel_buffer.h"
 #include "common/state.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
@@ -17,6 +17,9 @@
 namespace rawvane {
 
 namespace {
+
+// Pixels of the buffer `image` points at, for its release.
+std::size_t image_pixels = 0;
 
 std::size_t pixel_count() {
     return static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
@@ -31,9 +34,9 @@ bool same_file(const char* a, const char* b) {
 }  // namespace
 
 bool load_image(const char* path) {
-    image = static_cast<pixel*>(std::calloc(pixel_count(), sizeof(pixel)));
-    image_copy = static_cast<pixel*>(std::calloc(pixel_count(), sizeof(pixel)));
-    if (!image || !image_copy) fail_allocation("image calloc failed");
+    image_pixels = pixel_count();
+    image = allocate_pixels(image_pixels);
+    if (!image) fail_allocation("image calloc failed");
     camera.black = 0;
     clear_input_rejection();
     std::fprintf(stderr, "Loading %.*s image from %s...\n", model_length(), camera.model, path);
@@ -51,18 +54,17 @@ void prepare_image() {
         std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
         subtract_black();
     }
-    std::memcpy(image_copy, image, pixel_count() * sizeof(pixel));
+    // Interpolation keeps the original samples it still needs by itself, and
+    // nothing else reads a copy: `image_copy` is never filled.
     if (options.interp_mode >= 0) {
         std::fprintf(stderr, "First interpolation...\n");
-        first_interpolate();
+        interpolate_in_place();
     }
 }
 
 void release_image() {
-    std::free(image);
-    std::free(image_copy);
+    release_pixels(image, image_pixels);
     image = nullptr;
-    image_copy = nullptr;
 }
 
 namespace {

@@ -10,7 +10,7 @@ void subtract_black();
 // Allocates the pixel buffers and runs the camera's loader on `input_file`
 // (which it closes); false when the loader refused the file.
 bool load_image(const char* path);
-// Black subtraction, the snapshot into `image_copy` and the interpolation.
+// Black subtraction and the interpolation, both in `image`.
 void prepare_image();
 void release_image();
 

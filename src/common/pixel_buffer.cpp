@@ -1,0 +1,68 @@
+#include "common/pixel_buffer.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <sys/mman.h>
+
+namespace rawvane {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool bounds_checked_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool bounds_checked_build = true;
+#else
+constexpr bool bounds_checked_build = false;
+#endif
+#else
+constexpr bool bounds_checked_build = false;
+#endif
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+// The mapping behind a buffer: whole huge pages, so that none is shared with other memory.
+std::size_t mapped_bytes(std::size_t count) {
+    const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(pixel);
+    return (bytes + huge_page - 1) / huge_page * huge_page;
+}
+
+bool too_large(std::size_t count) {
+    return count > (std::numeric_limits<std::size_t>::max() - huge_page) / sizeof(pixel) / 2;
+}
+
+}  // namespace
+
+pixel* allocate_pixels(std::size_t count) {
+    if (too_large(count)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    // The sanitizer sees past the end of heap blocks, not of mappings: keep its bounds checks.
+    if constexpr (bounds_checked_build) return static_cast<pixel*>(std::calloc(count == 0 ? 1 : count, sizeof(pixel)));
+    const std::size_t bytes = mapped_bytes(count);
+    // One huge page more than needed, so that a huge-page-aligned start lies inside.
+    void* mapping = mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
+    if (aligned > start) munmap(mapping, aligned - start);
+    if (const std::uintptr_t tail = start + huge_page - aligned) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    // Only advice: without huge pages the buffer works the same, just slower to fault in.
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<pixel*>(aligned);
+}
+
+void release_pixels(pixel* pixels, std::size_t count) {
+    if (!pixels) return;
+    if constexpr (bounds_checked_build) {
+        std::free(pixels);
+        return;
+    }
+    munmap(pixels, mapped_bytes(count));
+}
+
+}  // namespace rawvane

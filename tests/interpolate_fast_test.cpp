@@ -108,11 +108,16 @@ protected:
         return picture_;
     }
 
+    // Both entry points, with the baseline loops and with the widest the processor has.
     void compare_all(const char* what) {
         SCOPED_TRACE(what);
         const auto expected = reference();
-        ASSERT_EQ(from_copy(), expected) << "reading the copy";
-        ASSERT_EQ(in_place(), expected) << "in place";
+        for (const char* simd : {"0", "1"}) {
+            setenv("RAWVANE_SIMD", simd, 1);
+            ASSERT_EQ(from_copy(), expected) << "reading the copy, RAWVANE_SIMD=" << simd;
+            ASSERT_EQ(in_place(), expected) << "in place, RAWVANE_SIMD=" << simd;
+        }
+        unsetenv("RAWVANE_SIMD");
     }
 
 private:
@@ -172,6 +177,19 @@ TEST_F(FastInterpolation, MatchesReferenceAtEverySmallSize) {
                 make_scene(height, width, pattern, scenes[0].sample, static_cast<std::uint32_t>(height * 31 + width));
                 compare_all("small");
             }
+        }
+    }
+}
+
+TEST_F(FastInterpolation, MatchesReferenceOnRowsLongerThanOneWorkingSpan) {
+    // Rows are worked through a few hundred pixels at a time; these rows take several spans
+    // and end part-way through one.
+    setenv("RAWVANE_THREADS", "1", 1);
+    for (int width : {520, 1031, 1544}) {
+        for (const auto& pattern : patterns) {
+            SCOPED_TRACE(::testing::Message() << width << " wide, pattern " << std::hex << pattern.pattern);
+            make_scene(13, width, pattern, scenes[0].sample, static_cast<std::uint32_t>(width));
+            compare_all("wide");
         }
     }
 }

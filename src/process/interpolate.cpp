@@ -38,15 +38,13 @@ struct interpolation_job {
     const pixel* source;
 };
 
-// Per band: the window ring, then the sums of one row, then (in place) the saved boundary rows.
+// Per band: the window ring, then (in place) the saved boundary rows.
 std::size_t window_values(int width) { return static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(width); }
-std::size_t sums_values(int width) { return 4 * static_cast<std::size_t>((width + 1) / 2); }
 std::size_t saved_values(int width) { return static_cast<std::size_t>(boundary_rows) * static_cast<std::size_t>(width); }
 
 void interpolate_band(const interpolation_job& job, row_band band, std::int32_t* scratch, const std::int32_t* saved) {
     const int width = job.width;
     std::int32_t* ring = scratch;
-    std::int32_t* sums = scratch + window_values(width);
     const std::int32_t* window[window_rows];
     const auto load = [&](int row) {
         const int slot = row % window_rows;
@@ -56,7 +54,7 @@ void interpolate_band(const interpolation_job& job, row_band band, std::int32_t*
             return;
         }
         std::int32_t* samples = ring + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width);
-        extract_samples(job.source + row_start(row), row, width, samples);
+        extract_samples(job.plan, job.source + row_start(row), row, width, samples);
         window[slot] = samples;
     };
     for (int row = band.first - 2; row < band.first + 2; ++row) load(row);
@@ -65,7 +63,7 @@ void interpolate_band(const interpolation_job& job, row_band band, std::int32_t*
         load(row + 2);
         row_window rows{{}, row, width};
         for (int k = 0; k < window_rows; ++k) rows.rows[k] = window[(row - 2 + k) % window_rows];
-        interpolate_row(job.plan, rows, job.bias, job.colors, image + row_start(row), sums);
+        interpolate_row(job.plan, rows, job.bias, job.colors, image + row_start(row));
     }
 }
 
@@ -81,7 +79,7 @@ scratch_memory allocate_scratch(std::size_t values) {
 void save_boundary_rows(const interpolation_job& job, row_band band, std::int32_t* saved) {
     const int rows[boundary_rows] = {band.first - 2, band.first - 1, band.end, band.end + 1};
     for (int k = 0; k < boundary_rows; ++k) {
-        extract_samples(job.source + row_start(rows[k]), rows[k], job.width,
+        extract_samples(job.plan, job.source + row_start(rows[k]), rows[k], job.width,
                         saved + static_cast<std::size_t>(k) * static_cast<std::size_t>(job.width));
     }
 }
@@ -93,12 +91,11 @@ void interpolate(const pixel* source, bool in_place, int first_row, int end_row,
     if (top >= bottom || camera.width <= 0) return;
     const interpolation_job job{make_neighbour_plan(), low_light_bias(), std::min(camera.color_count, 4),
                                 camera.width, source};
-    const std::size_t per_band = window_values(job.width) + sums_values(job.width) +
-                                 (in_place ? saved_values(job.width) : 0);
+    const std::size_t per_band = window_values(job.width) + (in_place ? saved_values(job.width) : 0);
     scratch_memory scratch = allocate_scratch(per_band * static_cast<std::size_t>(bands));
     const auto band_scratch = [&](int index) { return scratch.get() + per_band * static_cast<std::size_t>(index); };
     const auto band_saved = [&](int index) {
-        return in_place ? band_scratch(index) + window_values(job.width) + sums_values(job.width) : nullptr;
+        return in_place ? band_scratch(index) + window_values(job.width) : nullptr;
     };
     if (in_place) {
         for (int index = 0; index < bands; ++index) save_boundary_rows(job, band_of(top, bottom, bands, index), band_saved(index));

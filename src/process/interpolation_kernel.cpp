@@ -1,6 +1,6 @@
 #include "process/interpolation_kernel.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace rawvane {
@@ -51,97 +51,81 @@ pixel_class make_class(int row_phase, int parity) {
     return result;
 }
 
-// sum += 100 x (v x (d + t)) / ((d + F) / 2 + t) for each pixel.
-//
-// Done in double: the numerator is below 65535 x (65535 + 114696) < 2^34 and the
-// divisor at least 8, so both are exact, and the correctly rounded quotient of two
-// integers below 2^53 truncates to the same integer as the integer division
-// (a non-integer quotient n / d lies at least 1 / d from the next integer, farther
-// than the rounding can move it).
-void add_estimates(std::int32_t* __restrict sums, const std::int32_t* __restrict neighbour,
-                   const std::int32_t* __restrict far, const std::int32_t* __restrict centre, int count,
-                   std::int32_t bias) {
-    for (int i = 0; i < count; ++i) {
-        const double numerator = static_cast<double>(neighbour[i]) * static_cast<double>(centre[i] + bias);
-        const std::int32_t divisor = (centre[i] + far[i]) / 2 + bias;
-        sums[i] += estimate_weight * static_cast<std::int32_t>(numerator / static_cast<double>(divisor));
-    }
-}
+namespace baseline {
+#define KERNEL_TARGET
+#include "process/interpolation_loops.inc"
+#undef KERNEL_TARGET
+}  // namespace baseline
 
-void add_samples(std::int32_t* __restrict sums, const std::int32_t* __restrict neighbour, int count,
-                 std::int32_t weight) {
-    for (int i = 0; i < count; ++i) sums[i] += weight * neighbour[i];
-}
+#if defined(__x86_64__)
+namespace avx2 {
+#define KERNEL_TARGET __attribute__((target("avx2")))
+#include "process/interpolation_loops.inc"
+#undef KERNEL_TARGET
+}  // namespace avx2
+#endif
 
-// (sum + weight / 2) / weight, truncated, limited to 16 bits, into channel `channel` of every
-// second pixel. The multiplication by the reciprocal lands within far less than 1 / weight of
-// the true quotient for sums below 2^31, so it can only fall short when the quotient is a
-// whole number; the check below catches exactly that case.
-void store_channel(const std::int32_t* __restrict sums, int count, std::int32_t weight, double reciprocal,
-                   pixel* __restrict out, int channel) {
-    const std::int32_t half = weight / 2;
-    for (int i = 0; i < count; ++i) {
-        const std::int32_t sum = sums[i] + half;
-        std::int32_t quotient = static_cast<std::int32_t>(static_cast<double>(sum) * reciprocal);
-        if ((quotient + 1) * weight <= sum) ++quotient;
-        out[2 * i][channel] = static_cast<std::uint16_t>(std::min(quotient, max_channel_value));
-    }
+const kernel_loops* widest_loops() {
+    const char* simd = std::getenv("RAWVANE_SIMD");
+    if (simd && std::strcmp(simd, "0") == 0) return &baseline::loops;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return &avx2::loops;
+#endif
+    return &baseline::loops;
 }
 
 }  // namespace
 
 neighbour_plan make_neighbour_plan() {
     neighbour_plan plan;
+    plan.loops = widest_loops();
     for (int phase = 0; phase < 8; ++phase) {
         for (int parity = 0; parity < 2; ++parity) plan.classes[phase][parity] = make_class(phase, parity);
     }
     return plan;
 }
 
-void extract_samples(const pixel* row_pixels, int row, int width, std::int32_t* samples) {
-    for (int parity = 0; parity < 2; ++parity) {
-        const int color = cfa_color(row, parity);
-        std::int32_t* out = samples + (parity ? even_count(width) : 0);
-        const int count = parity ? width / 2 : even_count(width);
-        for (int i = 0; i < count; ++i) out[i] = row_pixels[2 * i + parity][color];
-    }
+void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t* samples) {
+    plan.loops->extract_plane(row_pixels, cfa_color(row, 0), even_count(width), samples);
+    plan.loops->extract_plane(row_pixels + 1, cfa_color(row, 1), width / 2, samples + even_count(width));
 }
 
 void interpolate_row(const neighbour_plan& plan, const row_window& window, std::int32_t bias, int colors,
-                     pixel* out_row, std::int32_t* sums) {
+                     pixel* out_row) {
     const int width = window.width;
-    const int stride = even_count(width);
+    // Pixels of one parity handled together: all planes of a span stay in the first-level cache.
+    constexpr int span = 256;
+    std::int32_t sums[4][span];
     for (int parity = 0; parity < 2; ++parity) {
         // Columns border .. width - border - 1 of this parity are 2i + parity for i from 2 on.
         const int first = 2;
-        const int count = (width - border - 1 - parity) / 2 - first + 1;
-        if (count <= 0) continue;
+        const int end = (width - border - 1 - parity) / 2 + 1;
         const pixel_class& cls = plan.classes[window.row & 7][parity];
-        const auto own = [&](int k) { return plane(window.rows[2 + k], parity, width) + first; };
-        const auto other = [&](int k) { return plane(window.rows[2 + k], 1 - parity, width) + first; };
-        const std::int32_t* centre = own(0);
-
-        for (int channel = 0; channel < 4; ++channel) {
-            if (cls.weight[channel] != 0)
-                std::memset(sums + channel * stride, 0, sizeof(std::int32_t) * static_cast<std::size_t>(count));
-        }
-        for (int s = 0; s < cls.step_count; ++s) {
-            const neighbour_step& step = cls.steps[s];
-            const int k = step.row_offset;
-            const int x = step.column_offset;
-            // Column c + x: the same plane for x = 0, the other one shifted by the parity otherwise.
-            const std::int32_t* neighbour = x == 0 ? own(k) : other(k) + (x < 0 ? parity - 1 : parity);
-            std::int32_t* channel_sums = sums + step.color * stride;
-            if (step.estimate)
-                add_estimates(channel_sums, neighbour, own(2 * k) + x, centre, count, bias);
-            else
-                add_samples(channel_sums, neighbour, count, step.weight);
-        }
-        pixel* out = out_row + 2 * first + parity;
-        for (int channel = 0; channel < colors; ++channel) {
-            if (cls.weight[channel] == 0) continue;
-            store_channel(sums + channel * stride, count, cls.weight[channel], cls.reciprocal_weight[channel], out,
-                          channel);
+        for (int start = first; start < end; start += span) {
+            const int count = end - start < span ? end - start : span;
+            const auto own = [&](int k) { return plane(window.rows[2 + k], parity, width) + start; };
+            const auto other = [&](int k) { return plane(window.rows[2 + k], 1 - parity, width) + start; };
+            const std::int32_t* centre = own(0);
+            for (int channel = 0; channel < 4; ++channel) {
+                if (cls.weight[channel] != 0) std::memset(sums[channel], 0, sizeof(std::int32_t) * static_cast<std::size_t>(count));
+            }
+            for (int s = 0; s < cls.step_count; ++s) {
+                const neighbour_step& step = cls.steps[s];
+                const int k = step.row_offset;
+                const int x = step.column_offset;
+                // Column c + x: the same plane for x = 0, the other one shifted by the parity otherwise.
+                const std::int32_t* neighbour = x == 0 ? own(k) : other(k) + (x < 0 ? parity - 1 : parity);
+                if (step.estimate)
+                    plan.loops->add_estimates(sums[step.color], neighbour, own(2 * k) + x, centre, count, bias);
+                else
+                    plan.loops->add_samples(sums[step.color], neighbour, count, step.weight);
+            }
+            pixel* out = out_row + 2 * start + parity;
+            for (int channel = 0; channel < colors; ++channel) {
+                if (cls.weight[channel] == 0) continue;
+                plan.loops->store_channel(sums[channel], count, cls.weight[channel], cls.reciprocal_weight[channel],
+                                          out, channel);
+            }
         }
     }
 }

@@ -32,15 +32,29 @@ struct pixel_class {
     double reciprocal_weight[4] = {};  // 1 / weight, for exact division by multiplication
 };
 
-struct neighbour_plan {
-    pixel_class classes[8][2];
+// The loops over a row's planes, in one build for the baseline instruction set
+// and, where the processor has them, one for wider vectors.
+struct kernel_loops {
+    void (*add_estimates)(std::int32_t* sums, const std::int32_t* neighbour, const std::int32_t* far,
+                          const std::int32_t* centre, int count, std::int32_t bias);
+    void (*add_samples)(std::int32_t* sums, const std::int32_t* neighbour, int count, std::int32_t weight);
+    void (*store_channel)(const std::int32_t* sums, int count, std::int32_t weight, double reciprocal, pixel* out,
+                          int channel);
+    void (*extract_plane)(const pixel* first_pixel, int color, int count, std::int32_t* out);
 };
 
-// The plan for the current `camera.cfa_pattern`.
+struct neighbour_plan {
+    pixel_class classes[8][2];
+    const kernel_loops* loops;
+};
+
+// The plan for the current `camera.cfa_pattern`, with the widest loops the
+// processor runs, unless RAWVANE_SIMD is 0: then the baseline ones. Both give
+// the same picture.
 neighbour_plan make_neighbour_plan();
 
 // Samples in the layout above (`width` of them) from a row of pixels.
-void extract_samples(const pixel* row_pixels, int row, int width, std::int32_t* samples);
+void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t* samples);
 
 struct row_window {
     const std::int32_t* rows[5];  // sample rows r - 2 to r + 2
@@ -49,8 +63,7 @@ struct row_window {
 };
 
 // Interpolates the interior pixels of row r into `out_row` (the pixels of row r).
-// `sums` has room for 4 x ((width + 1) / 2) values.
 void interpolate_row(const neighbour_plan& plan, const row_window& window, std::int32_t bias, int colors,
-                     pixel* out_row, std::int32_t* sums);
+                     pixel* out_row);
 
 }  // namespace rawvane

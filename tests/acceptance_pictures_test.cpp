@@ -97,6 +97,42 @@ TEST_P(DeepPicture, PsdHoldsEachSampleConvertedWithTheCamerasOwnValues) {
 INSTANTIATE_TEST_SUITE_P(Cameras, DeepPicture, ::testing::ValuesIn(testing::acceptance_cameras()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct container_case {
+    const char* name;
+    const char* camera;
+    testing::scene_options options;
+};
+
+void PrintTo(const container_case& c, std::ostream* out) { *out << c.name; }
+
+class ContainerVariant : public ::testing::TestWithParam<container_case> {};
+
+// The numbers of "MM" files are read in their order, and the uncompressed
+// Canon cameras take their rows from wherever the header says the heap starts.
+TEST_P(ContainerVariant, GivesTheSamePicture) {
+    const auto& c = GetParam();
+    const auto& camera = testing::acceptance_camera_named(c.camera);
+    const auto file = testing::make_camera_scene_file(camera, c.options);
+    temp_dir dir;
+    testing::write_file(dir / "shot.raw", file.bytes);
+    const auto result = run_rawvane({"-s", "-1", "-3", "shot.raw"}, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto picture = testing::read_psd(file_bytes(dir / "shot.psd"));
+    ASSERT_TRUE(picture) << result.err;
+    expect_same_samples(picture->samples, expected_deep_picture(camera, file.values, testing::colour_setup_for(camera), 1),
+                        camera.width - 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ContainerVariant,
+    ::testing::Values(container_case{"BigEndianPowerShot600", "PowerShot600", {0, false, true, 26}},
+                      container_case{"LongHeaderPowerShot600", "PowerShot600", {0, false, false, 40}},
+                      container_case{"LongHeaderBigEndianA50", "PowerShotA50", {0, false, true, 34}},
+                      container_case{"BigEndianG2", "PowerShotG2", {0, false, true, 26}},
+                      container_case{"BigEndianEosD60", "EOSD60", {0, false, true, 26}},
+                      container_case{"BigEndianNikonD1", "NikonD1", {0, false, true, 26}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct adjustment_case {
     const char* name;
     const char* camera;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "support/ciff_writer.h"
 #include "support/compressed_canon_files.h"
 #include "support/nikon_encoder.h"
 #include "support/uncompressed_canon_files.h"
@@ -34,7 +35,12 @@ camera_scene_file uncompressed_canon_file(const acceptance_camera& camera, const
     const auto& layout = uncompressed_layout(camera);
     sensor_array sensor = camera_scene(layout, static_cast<std::uint16_t>(options.masked));
     if (options.one_masked_lower && layout.width < layout.samples_per_row) --sensor.at(0, layout.width);
-    camera_scene_file file{make_uncompressed_canon_file(layout, sensor), {}};
+    ciff_layout container;
+    container.big_endian = options.big_endian;
+    container.header_length = options.header_length;
+    container.raw = pack_sensor(layout, sensor);
+    container.root.push_back({0x300a, {}, {make_and_model_entry("Canon", camera.model)}});
+    camera_scene_file file{write_ciff(container), {}};
     file.values.resize(at(camera, camera.height, 0));
     for (int r = 0; r < camera.height; ++r)
         for (int c = 0; c < camera.width; ++c) file.values[at(camera, r, c)] = static_cast<std::uint16_t>(sensor.at(r, c) * 16);
@@ -68,7 +74,7 @@ camera_scene_file compressed_canon_file(const acceptance_camera& camera, const s
     const auto& layout = compressed_layout(camera);
     compressed_sensor sensor = compressed_scene(layout, static_cast<std::uint16_t>(options.masked));
     if (options.one_masked_lower) lower_first_masked(layout, sensor);
-    camera_scene_file file{make_compressed_canon_file(layout, sensor, table_set_for(layout)), {}};
+    camera_scene_file file{make_compressed_canon_file(layout, sensor, table_set_for(layout), options.big_endian), {}};
     const int scale = layout.low_bits ? 4 : 16;
     file.values.resize(at(camera, camera.height, 0));
     for (int r = 0; r < camera.height; ++r)
@@ -79,14 +85,14 @@ camera_scene_file compressed_canon_file(const acceptance_camera& camera, const s
 }
 
 camera_scene_file nikon_uncompressed_file(const acceptance_camera& camera,
-                                          const std::function<int(int row, int col)>& sample) {
+                                          const std::function<int(int row, int col)>& sample, bool big_endian) {
     const int columns = nikon_row_samples(camera.model);
     nikon_scene scene(camera.height, columns);
     for (int r = 0; r < camera.height; ++r) {
         // The samples a D1X row holds beyond the image are bright, so that one stored shows.
         for (int c = 0; c < columns; ++c) scene.at(r, c) = c < camera.width ? sample(r, c) : 4095 - r % 7;
     }
-    camera_scene_file file{make_nikon_file(camera.model, false, false, scene, {}), {}};
+    camera_scene_file file{make_nikon_file(camera.model, big_endian, false, scene, {}), {}};
     file.values.resize(at(camera, camera.height, 0));
     for (int r = 0; r < camera.height; ++r)
         for (int c = 0; c < camera.width; ++c) file.values[at(camera, r, c)] = static_cast<std::uint16_t>(scene.at(r, c) * 4);
@@ -145,14 +151,14 @@ camera_scene_file make_camera_scene_file(const acceptance_camera& camera, const 
     switch (camera.family) {
     case family::uncompressed_canon: return uncompressed_canon_file(camera, options);
     case family::compressed_canon: return compressed_canon_file(camera, options);
-    case family::nikon_uncompressed: return nikon_uncompressed_file(camera, nikon_test_sample);
+    case family::nikon_uncompressed: return nikon_uncompressed_file(camera, nikon_test_sample, options.big_endian);
     case family::nikon_compressed: return nikon_compressed_file(camera);
     }
     throw std::invalid_argument(camera.name);
 }
 
 camera_scene_file nikon_d1_scene_file(const std::function<int(int row, int col)>& sample) {
-    return nikon_uncompressed_file(acceptance_camera_named("NikonD1"), sample);
+    return nikon_uncompressed_file(acceptance_camera_named("NikonD1"), sample, false);
 }
 
 const std::vector<std::string>& nikon_d1_unit_multipliers() {

@@ -40,6 +40,11 @@ struct scene_options {
     int masked = 0;
     // One masked sample (the first the sensor reads out) one lower than the rest.
     bool one_masked_lower = false;
+    // "MM" files; the Nikon D1H is written big-endian whatever this says.
+    bool big_endian = false;
+    // Where the heap, and so the raw data of the uncompressed Canon cameras,
+    // starts; the other cameras find their data at fixed offsets and keep 26.
+    std::uint32_t header_length = 26;
 };
 
 struct camera_scene_file {

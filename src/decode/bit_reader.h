@@ -4,11 +4,71 @@
 
 #include <cstdint>
 
+#include "common/input_file.h"
+#include "common/state.h"
+
 namespace rawvane {
+
+// The decoders never ask for more; 25 unread bits are always held after a refill.
+constexpr int largest_bit_request = 25;
+
+namespace bit_reader_state {
+
+// The low `bit_count` bits of `bit_buffer` are the unread ones, next bit highest.
+// After a reset there are always 25 to 32 of them between calls.
+extern std::uint32_t bit_buffer;
+extern int bit_count;
+
+// Takes the bytes that bring the unread bits to 25 or more, all in one go: the
+// refill runs after nearly every read, so it stays inline.
+inline void refill() {
+    const int count = (largest_bit_request - bit_count + 7) / 8;
+    std::uint64_t word = bit_buffer;
+    for (int i = 0; i < count; ++i) {
+        // Every failed read counts as 0xFF, so a stream cut short goes on as one bits.
+        const int read = input_file.get_byte();
+        const std::uint32_t byte = read < 0 ? 0xFFu : static_cast<std::uint32_t>(read);
+        word = word << 8 | byte;
+        // The writer inserted a byte after every 0xFF so that no marker appears in
+        // the data; it carries nothing, whatever its value.
+        if (byte == 0xFF && camera.ff_stuffing) input_file.get_byte();
+    }
+    bit_buffer = static_cast<std::uint32_t>(word);
+    bit_count += 8 * count;
+}
+
+// Any request the inline path below does not take.
+std::uint32_t get_bits_slow(int n);
+
+}  // namespace bit_reader_state
 
 // n = 0: returns 0, reads nothing. n = -1: resets and refills from the current
 // position of `input_file`. 1 <= n <= 25: the next n bits, first bit highest.
 // Past the end of the file the stream goes on as one bits.
-std::uint32_t get_bits(int n);
+inline std::uint32_t get_bits(int n) {
+    using namespace bit_reader_state;
+    if (n <= 0 || n > largest_bit_request || bit_count < n) return get_bits_slow(n);
+    const std::uint32_t result = (bit_buffer >> (bit_count - n)) & ((1u << n) - 1);
+    bit_count -= n;
+    if (bit_count < largest_bit_request) refill();
+    return result;
+}
+
+// The next n bits (1 <= n <= 25) without consuming them, for table lookups.
+// Consuming them afterwards with `skip_bits` leaves the reader exactly where
+// `get_bits` would have.
+inline std::uint32_t peek_bits(int n) {
+    using namespace bit_reader_state;
+    // Only a read before the first reset can find too few bits.
+    if (bit_count < n) refill();
+    return (bit_buffer >> (bit_count - n)) & ((1u << n) - 1);
+}
+
+// Consumes n bits (0 <= n <= 25) that `peek_bits` has shown.
+inline void skip_bits(int n) {
+    using namespace bit_reader_state;
+    bit_count -= n;
+    if (bit_count < largest_bit_request) refill();
+}
 
 }  // namespace rawvane

@@ -5,6 +5,7 @@
 #include "common/input_file.h"
 #include "common/state.h"
 #include "decode/bit_reader.h"
+#include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
 
 namespace rawvane {
@@ -22,45 +23,53 @@ std::uint32_t sample_count = 0;
 std::int32_t dc_carry = 0;
 std::int32_t parity_predictors[2] = {row_start_value, row_start_value};
 
+// Table-driven decoding over the two trees, kept in step with them.
+huff_lookup first_lookup;
+huff_lookup second_lookup;
+
 // The predictors are not limited, and a damaged stream can push them (and
 // `dc_carry`) past 32 bits; they wrap, and only their low 16 bits are output.
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// The `size` bits s r: +(2^(size-1) + r) when s is 1, r - (2^size - 1) when it is 0.
-std::int32_t read_difference(int size) {
-    std::uint32_t sign = get_bits(1);
-    auto rest = static_cast<std::int32_t>(get_bits(size - 1));
-    if (sign) return (std::int32_t{1} << (size - 1)) + rest;
-    return rest - ((std::int32_t{1} << size) - 1);
-}
+// The low nibble of a value is the size of the difference after its code; the skip
+// value 0xFF has none.
+int difference_size(int value) { return value == skip_position ? 0 : value & 15; }
 
-// Index 0 of the stream is always a row start; with no positive row length
-// (no sensor size known) the stream is read as one endless row.
-bool is_row_start(std::uint32_t index) {
-    if (camera.sensor_width <= 0) return index == 0;
-    return static_cast<std::int32_t>(index) % camera.sensor_width == 0;
+// The first position of the block starting at stream index `first` (a multiple of 64)
+// at which a sensor row starts, or block_size when none does. Index 0 of the stream
+// is always a row start; with no positive row length (no sensor size known) the
+// stream is read as one endless row. The indices are taken as signed 32-bit numbers,
+// and a block never straddles a change of sign, since 2^31 is a multiple of 64.
+int first_row_start(std::uint32_t first) {
+    const std::int32_t width = camera.sensor_width;
+    if (width <= 0) return first == 0 ? 0 : block_size;
+    const std::int32_t remainder = static_cast<std::int32_t>(first) % width;
+    // The distance to the next multiple of the width, the remainder taken as the positive one.
+    const std::int32_t ahead = remainder == 0 ? 0 : (remainder > 0 ? width - remainder : -remainder);
+    return ahead < block_size ? static_cast<int>(ahead) : block_size;
 }
 
 void decode_differences(std::int32_t (&difference)[block_size]) {
-    const huff_node* tree = first_tree;
+    const huff_lookup* tree = &first_lookup;
     // Every code moves at least one position on, so a block ends after at most 64 codes.
     for (int position = 0;;) {
-        int value = walk_tree(tree);
+        // The difference bits are consumed with the code, also when the position they
+        // name lies past the block and they are dropped.
+        const auto [value, d] = tree->decode();
         if (position != 0 && value == end_of_block) return;
         int target = position;
         if (value != skip_position) {
             target = position + (value >> 4);
-            if (int size = value & 15) {
-                std::int32_t d = read_difference(size);
+            if (difference_size(value) != 0) {
                 if (target > last_position) return;
                 difference[target] = d;
             }
         }
         if (target >= last_position) return;
         position = target + 1;
-        tree = second_tree;
+        tree = &second_lookup;
     }
 }
 
@@ -70,9 +79,12 @@ void decode_block(std::uint16_t* out) {
     // The first differences are themselves coded as changes from block to block.
     dc_carry = wrapping_add(dc_carry, difference[0]);
     difference[0] = dc_carry;
-    for (int k = 0; k < block_size; ++k) {
-        if (is_row_start(sample_count + static_cast<std::uint32_t>(k)))
+    const std::int32_t width = camera.sensor_width;
+    for (int k = 0, next_row = first_row_start(sample_count); k < block_size; ++k) {
+        if (k == next_row) {
             std::fill(std::begin(parity_predictors), std::end(parity_predictors), row_start_value);
+            next_row = width > 0 && width < block_size - k ? k + width : block_size;
+        }
         std::int32_t& predictor = parity_predictors[k & 1];
         predictor = wrapping_add(predictor, difference[k]);
         out[k] = static_cast<std::uint16_t>(predictor);
@@ -90,6 +102,8 @@ void decode_blocks(std::uint16_t* buffer, std::int32_t count) {
         get_bits(-1);
         return;
     }
+    first_lookup.keep_up_with(first_tree, difference_size);
+    second_lookup.keep_up_with(second_tree, difference_size);
     for (std::int32_t block = 0; block < count; ++block) decode_block(buffer + std::size_t{block_size} * static_cast<std::size_t>(block));
 }
 

@@ -81,11 +81,14 @@ private:
     std::size_t leaf_count_ = 0;
 };
 
+std::uint64_t generation = 0;
+
 void clear(std::span<huff_node> pool) { std::fill(pool.begin(), pool.end(), huff_node{}); }
 
 }  // namespace
 
 void build_tree(std::span<huff_node> pool, std::span<const std::uint8_t> table) {
+    ++generation;
     tree_builder(pool, table).build_from_root();
 }
 
@@ -96,6 +99,8 @@ void init_trees(std::uint32_t index) {
     build_tree(first_tree, first_stage_table(set));
     build_tree(second_tree, second_stage_table(set));
 }
+
+std::uint64_t tree_generation() { return generation; }
 
 int walk_tree(const huff_node* root) {
     const huff_node* node = root;

@@ -28,4 +28,8 @@ void init_trees(std::uint32_t index);
 // Decodes one value by walking from `root`, one bit at a time.
 int walk_tree(const huff_node* root);
 
+// Goes up by one every time a tree is built, so that tables derived from a
+// tree can tell that they are out of date.
+std::uint64_t tree_generation();
+
 }  // namespace rawvane

@@ -10,6 +10,7 @@
 #include "common/input_file.h"
 #include "common/state.h"
 #include "decode/bit_reader.h"
+#include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
 #include "decode/loaders.h"
 #include "identify/byte_order.h"
@@ -94,15 +95,8 @@ private:
     std::uint16_t* entries_ = nullptr;
 };
 
-// A length-len difference d stands for itself when its top bit is set and for
-// d - (2^len - 1) otherwise, so that small steps of either sign stay short.
-std::int32_t read_difference() {
-    int length = walk_tree(first_tree);
-    if (length == 0) return 0;
-    auto bits = static_cast<std::int32_t>(get_bits(length));
-    if (bits & (1 << (length - 1))) return bits;
-    return bits - ((1 << length) - 1);
-}
+// A code's value is the bit length of the difference after it (0 to 12 in the table).
+int difference_length(int value) { return value; }
 
 std::uint16_t& sample_at(int row, int col) {
     std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
@@ -113,6 +107,8 @@ std::uint16_t& sample_at(int row, int col) {
 void read_compressed(int row_samples) {
     std::ranges::fill(first_tree, huff_node{});
     build_tree(first_tree, nikon_code_table);
+    static huff_lookup differences;
+    differences.build(first_tree, difference_length);
 
     seek_to(predictor_block);
     // Columns 0 and 1 of a row continue from where the previous row of the same
@@ -132,7 +128,7 @@ void read_compressed(int row_samples) {
     for (int row = 0; row < camera.height; ++row) {
         std::int64_t run_pred[2] = {};
         for (int col = 0; col < row_samples; ++col) {
-            std::int32_t difference = read_difference();
+            const std::int32_t difference = differences.decode().difference;
             if (col < 2) {
                 std::int64_t& start = start_pred[2 * (row & 1) + col];
                 start += difference;

@@ -139,16 +139,42 @@ TEST_F(DriverRun, OutputThatCannotBeCreatedIsReported) {
     EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
 }
 
-TEST_F(DriverRun, FinishedFileGetsTheUsualPermissions) {
+TEST_F(DriverRun, NewFileGetsTheUsualPermissionsAndAnExistingOneKeepsItsOwn) {
+    auto mode_of = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    };
     for (int mask : {022, 027, 077}) {
+        fs::remove(dir / "a.png");
         cli_launch launch;
         launch.cwd = dir.path();
         launch.umask = mask;
         ASSERT_EQ(run_rawvane({"-4", "a.crw"}, launch).status, 0);
-        struct stat info {};
-        ASSERT_EQ(::stat((dir / "a.png").c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask)) << std::oct << mask;
+        EXPECT_EQ(mode_of(dir / "a.png"), 0666u & ~static_cast<unsigned>(mask)) << std::oct << mask;
     }
+    fs::permissions(dir / "a.png", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(run_rawvane({"-4", "a.crw"}, dir.path()).status, 0);
+    EXPECT_EQ(mode_of(dir / "a.png"), 0600u);
+}
+
+TEST_F(DriverRun, OutputNameThatIsADirectoryIsReportedBeforeWriting) {
+    fs::create_directory(dir / "a.ppm");
+    auto result = run_rawvane({"a.crw", "b.crw"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err.substr(0, result.err.find("Loading", 1)),
+              "Loading Canon PowerShot 600 image from a.crw...\nSubtracting thermal noise (640)...\n"
+              "First interpolation...\na.ppm: Is a directory\n");
+    EXPECT_EQ(read_file(dir / "b.ppm"), expected_ppm());
+}
+
+TEST_F(DriverRun, OutputThroughASymbolicLinkReachesItsTarget) {
+    fs::create_directory(dir / "pictures");
+    testing::write_file(dir / "pictures" / "kept.ppm", {'o', 'l', 'd'});
+    fs::create_symlink("pictures/kept.ppm", dir / "a.ppm");
+    ASSERT_EQ(run_rawvane({"a.crw"}, dir.path()).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "a.ppm"));
+    EXPECT_EQ(read_file(dir / "pictures" / "kept.ppm"), expected_ppm());
 }
 
 TEST_F(DriverRun, InputIsNeverOverwritten) {

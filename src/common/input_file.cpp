@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,6 @@ namespace rawvane {
 input_stream input_file;
 
 namespace {
-
-// No supported camera writes a file anywhere near this size; a larger input
-// is refused rather than read into memory.
-constexpr std::int64_t largest_input = std::int64_t{1} << 30;
 
 bool read_all(int fd, std::vector<std::uint8_t>& out, std::int64_t expected) {
     out.resize(static_cast<std::size_t>(expected));
@@ -48,10 +45,11 @@ bool input_stream::open(const char* path) {
         errno = EISDIR;
     } else if (!S_ISREG(info.st_mode)) {
         errno = EINVAL;
-    } else if (info.st_size > largest_input) {
-        errno = EFBIG;
+    } else if (info.st_size > 0 && map(fd, static_cast<std::size_t>(info.st_size))) {
+        ok = true;
     } else {
         ok = read_all(fd, storage_, info.st_size);
+        if (ok) data_ = storage_;
     }
     int saved = errno;
     ::close(fd);
@@ -60,9 +58,18 @@ bool input_stream::open(const char* path) {
         errno = saved;
         return false;
     }
-    data_ = storage_;
     position_ = 0;
     open_ = true;
+    return true;
+}
+
+// Mapping costs no copy and no memory beyond the page cache, whatever the file's size.
+bool input_stream::map(int fd, std::size_t length) {
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (address == MAP_FAILED) return false;
+    mapping_ = address;
+    mapping_length_ = length;
+    data_ = {static_cast<const std::uint8_t*>(address), length};
     return true;
 }
 
@@ -74,6 +81,9 @@ void input_stream::open_memory(std::span<const std::uint8_t> bytes) {
 }
 
 void input_stream::close() {
+    if (mapping_) ::munmap(mapping_, mapping_length_);
+    mapping_ = nullptr;
+    mapping_length_ = 0;
     storage_.clear();
     storage_.shrink_to_fit();
     data_ = {};

@@ -1,4 +1,4 @@
-// The input file, read into memory once so that every read can be checked.
+// The input file, held in memory (mapped, or read once) so that every read can be checked.
 //
 // The operations follow the buffered-stream calls the decoders were designed
 // around: a byte read at the end yields -1, a block read returns how much it
@@ -15,7 +15,7 @@ namespace rawvane {
 
 class input_stream {
 public:
-    // Reads a whole regular file. Returns false with errno set when that fails.
+    // Opens a whole regular file. Returns false with errno set when that fails.
     bool open(const char* path);
     // Uses bytes the caller keeps alive until close (fuzzing, benchmarks).
     void open_memory(std::span<const std::uint8_t> bytes);
@@ -34,6 +34,10 @@ public:
     std::span<const std::uint8_t> bytes() const { return data_; }
 
 private:
+    bool map(int fd, std::size_t length);
+
+    void* mapping_ = nullptr;
+    std::size_t mapping_length_ = 0;
     std::vector<std::uint8_t> storage_;
     std::span<const std::uint8_t> data_;
     std::int64_t position_ = 0;

@@ -1,7 +1,9 @@
 #include "driver/output_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -19,6 +21,7 @@ char pending_path[4096];
 volatile std::sig_atomic_t pending = 0;
 std::string final_path;
 mode_t new_file_mode = 0644;
+mode_t final_mode = 0644;
 
 void remove_pending() {
     if (pending) {
@@ -40,6 +43,31 @@ std::string directory_of(const char* path) {
     return std::string(path, slash);
 }
 
+// Where the picture really goes: a symbolic link is written through to its
+// target, as opening the name for writing would.
+std::string destination_of(const char* name) {
+    char resolved[PATH_MAX];
+    struct stat link {};
+    if (::lstat(name, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(name, resolved)) return resolved;
+    return name;
+}
+
+// Refuses what opening `name` for writing would refuse: a directory, or an
+// existing file we may not write. Sets the mode the finished file gets: an
+// existing file's own, or that of a newly created one.
+bool may_replace(const std::string& name) {
+    struct stat existing {};
+    final_mode = new_file_mode;
+    if (::stat(name.c_str(), &existing) != 0) return true;
+    if (S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (::access(name.c_str(), W_OK) != 0) return false;
+    final_mode = existing.st_mode & 07777;
+    return true;
+}
+
 }  // namespace
 
 void install_output_cleanup() {
@@ -52,7 +80,9 @@ void install_output_cleanup() {
 }
 
 std::FILE* begin_output(const char* final_name) {
-    std::string temp = directory_of(final_name) + "/.rawvane-XXXXXX";
+    std::string destination = destination_of(final_name);
+    if (!may_replace(destination)) return nullptr;
+    std::string temp = directory_of(destination.c_str()) + "/.rawvane-XXXXXX";
     if (temp.size() >= sizeof pending_path) {
         errno = ENAMETOOLONG;
         return nullptr;
@@ -69,7 +99,7 @@ std::FILE* begin_output(const char* final_name) {
         errno = saved;
         return nullptr;
     }
-    final_path = final_name;
+    final_path = destination;
     return stream;
 }
 
@@ -87,7 +117,7 @@ int output_error(std::FILE* stream, bool writer_failed) {
 
 bool finish_output(std::FILE* stream, bool writer_failed) {
     int error = output_error(stream, writer_failed);
-    if (!error && ::fchmod(::fileno(stream), new_file_mode) != 0) error = errno;
+    if (!error && ::fchmod(::fileno(stream), final_mode) != 0) error = errno;
     if (std::fclose(stream) != 0 && !error) error = errno;
     if (!error && std::rename(pending_path, final_path.c_str()) != 0) error = errno;
     if (error) {

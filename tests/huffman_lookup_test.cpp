@@ -112,7 +112,9 @@ std::vector<coded_difference> walked(const huff_node* root, difference_size_rule
 
 std::vector<coded_difference> looked_up(const huff_lookup& lookup, int count) {
     std::vector<coded_difference> out;
-    for (int i = 0; i < count; ++i) out.push_back(lookup.decode());
+    local_bits bits;
+    for (int i = 0; i < count; ++i) out.push_back(lookup.decode(bits));
+    bits.store();
     return out;
 }
 

@@ -19,12 +19,12 @@ namespace bit_reader_state {
 extern std::uint32_t bit_buffer;
 extern int bit_count;
 
-// Takes the bytes that bring the unread bits to 25 or more, all in one go: the
-// refill runs after nearly every read, so it stays inline.
-inline void refill() {
-    const int count = (largest_bit_request - bit_count + 7) / 8;
-    std::uint64_t word = bit_buffer;
-    for (int i = 0; i < count; ++i) {
+// Takes the bytes that bring the unread bits of `buffer` to 25 or more, all in
+// one go: the refill runs after nearly every read, so it stays inline.
+inline void refill(std::uint32_t& buffer, int& count) {
+    const int bytes = (largest_bit_request - count + 7) / 8;
+    std::uint64_t word = buffer;
+    for (int i = 0; i < bytes; ++i) {
         // Every failed read counts as 0xFF, so a stream cut short goes on as one bits.
         const int read = input_file.get_byte();
         const std::uint32_t byte = read < 0 ? 0xFFu : static_cast<std::uint32_t>(read);
@@ -33,9 +33,11 @@ inline void refill() {
         // the data; it carries nothing, whatever its value.
         if (byte == 0xFF && camera.ff_stuffing) input_file.get_byte();
     }
-    bit_buffer = static_cast<std::uint32_t>(word);
-    bit_count += 8 * count;
+    buffer = static_cast<std::uint32_t>(word);
+    count += 8 * bytes;
 }
+
+inline void refill() { refill(bit_buffer, bit_count); }
 
 // Any request the inline path below does not take.
 std::uint32_t get_bits_slow(int n);
@@ -70,5 +72,43 @@ inline void skip_bits(int n) {
     bit_count -= n;
     if (bit_count < largest_bit_request) refill();
 }
+
+// The reader's state copied into a decoder's hot loop, where it can stay in
+// registers: the same bits, the same refills, the same file position as the
+// calls above. `store` hands the state back before any other reader call and
+// at the end; `load` takes it up again.
+class local_bits {
+public:
+    local_bits() { load(); }
+
+    void load() {
+        buffer_ = bit_reader_state::bit_buffer;
+        count_ = bit_reader_state::bit_count;
+    }
+    void store() const {
+        bit_reader_state::bit_buffer = buffer_;
+        bit_reader_state::bit_count = count_;
+    }
+
+    // As peek_bits, skip_bits and get_bits for 0 <= n <= 25.
+    std::uint32_t peek(int n) {
+        if (count_ < n) bit_reader_state::refill(buffer_, count_);
+        return (buffer_ >> (count_ - n)) & ((1u << n) - 1);
+    }
+    void skip(int n) {
+        count_ -= n;
+        if (count_ < largest_bit_request) bit_reader_state::refill(buffer_, count_);
+    }
+    std::uint32_t get(int n) {
+        if (n == 0) return 0;
+        const std::uint32_t result = peek(n);
+        skip(n);
+        return result;
+    }
+
+private:
+    std::uint32_t buffer_;
+    int count_;
+};
 
 }  // namespace rawvane

@@ -51,13 +51,13 @@ int first_row_start(std::uint32_t first) {
     return ahead < block_size ? static_cast<int>(ahead) : block_size;
 }
 
-void decode_differences(std::int32_t (&difference)[block_size]) {
+void decode_differences(std::int32_t (&difference)[block_size], local_bits& bits) {
     const huff_lookup* tree = &first_lookup;
     // Every code moves at least one position on, so a block ends after at most 64 codes.
     for (int position = 0;;) {
         // The difference bits are consumed with the code, also when the position they
         // name lies past the block and they are dropped.
-        const auto [value, d] = tree->decode();
+        const auto [value, d] = tree->decode(bits);
         if (position != 0 && value == end_of_block) return;
         int target = position;
         if (value != skip_position) {
@@ -73,9 +73,9 @@ void decode_differences(std::int32_t (&difference)[block_size]) {
     }
 }
 
-void decode_block(std::uint16_t* out) {
+void decode_block(std::uint16_t* out, local_bits& bits) {
     std::int32_t difference[block_size] = {};
-    decode_differences(difference);
+    decode_differences(difference, bits);
     // The first differences are themselves coded as changes from block to block.
     dc_carry = wrapping_add(dc_carry, difference[0]);
     difference[0] = dc_carry;
@@ -104,7 +104,10 @@ void decode_blocks(std::uint16_t* buffer, std::int32_t count) {
     }
     first_lookup.keep_up_with(first_tree, difference_size);
     second_lookup.keep_up_with(second_tree, difference_size);
-    for (std::int32_t block = 0; block < count; ++block) decode_block(buffer + std::size_t{block_size} * static_cast<std::size_t>(block));
+    local_bits bits;
+    for (std::int32_t block = 0; block < count; ++block)
+        decode_block(buffer + std::size_t{block_size} * static_cast<std::size_t>(block), bits);
+    bits.store();
 }
 
 }  // namespace rawvane

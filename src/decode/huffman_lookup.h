@@ -45,17 +45,22 @@ public:
         if (root != root_ || size_of != size_of_ || tree_generation() != generation_) build(root, size_of);
     }
 
-    // The next code's value and the difference that follows it.
-    coded_difference decode() const {
+    // The next code's value and the difference that follows it, read through `bits`.
+    coded_difference decode(local_bits& bits) const {
         // A tree that is a single leaf yields its value without reading a bit.
-        if (!root_->branch[0]) return with_difference(root_->leaf);
-        const entry& found = entries_[peek_bits(lookup_bits)];
+        if (!root_->branch[0]) return with_difference(bits, root_->leaf);
+        const entry& found = entries_[bits.peek(lookup_bits)];
         if (found.kind == entry_kind::whole) {
-            skip_bits(found.total_length);
+            bits.skip(found.total_length);
             return {found.value, found.payload};
         }
-        skip_bits(found.code_length);
-        return with_difference(found.kind == entry_kind::value ? found.value : walk_tree(root_ + found.payload));
+        bits.skip(found.code_length);
+        if (found.kind == entry_kind::value) return with_difference(bits, found.value);
+        // A code longer than the table: the rest of the tree, walked bit by bit.
+        bits.store();
+        const int value = walk_tree(root_ + found.payload);
+        bits.load();
+        return with_difference(bits, value);
     }
 
 private:
@@ -72,9 +77,9 @@ private:
         entry_kind kind;
     };
 
-    coded_difference with_difference(int value) const {
+    coded_difference with_difference(local_bits& bits, int value) const {
         const int size = size_of_(value);
-        return {value, extend_difference(get_bits(size), size)};
+        return {value, extend_difference(bits.get(size), size)};
     }
 
     const huff_node* root_ = nullptr;

@@ -59,39 +59,42 @@ void seek_to(std::int64_t position) {
     if (!input_file.seek(position)) input_file.seek_end();
 }
 
-// The tone curve as far as the file holds it. Entries that the stored length
-// claims beyond the end of the file are not allocated: reading them would have
-// given 0xFF bytes, so they count as 0xFFFF, and the result is the same as if
-// they had been read.
+// The tone curve as far as the file holds it, each entry already times 4 as it
+// is stored. Entries that the stored length claims beyond the end of the file
+// are not allocated: reading them would have given 0xFFFF, so one slot past the
+// held entries stands for all of them, and the result is the same as if they
+// had been read.
 class tone_curve {
 public:
     // Reads the length and the entries from the current position, which is
     // `curve_entries_start` - 2.
     void read() {
-        length_ = get_u16(input_file);
+        const std::uint32_t length = get_u16(input_file);
         std::int64_t room = std::max<std::int64_t>(0, (input_file.size() - curve_entries_start) / 2);
-        held_ = static_cast<std::uint32_t>(std::min<std::int64_t>(length_, room));
-        if (held_ == 0) return;
-        entries_ = static_cast<std::uint16_t*>(std::calloc(held_, sizeof *entries_));
+        const auto held = static_cast<std::uint32_t>(std::min<std::int64_t>(length, room));
+        if (length == 0) return;
+        const std::uint32_t slots = held < length ? held + 1 : held;
+        entries_ = static_cast<std::uint16_t*>(std::calloc(slots, sizeof *entries_));
         if (!entries_) fail_allocation("nikon_d1x_read_crw() calloc failed");
-        for (std::uint32_t i = 0; i < held_; ++i) entries_[i] = get_u16(input_file);
+        for (std::uint32_t i = 0; i < held; ++i) entries_[i] = stored(get_u16(input_file));
+        if (slots > held) entries_[held] = stored(0xFFFF);
+        last_ = slots - 1;
     }
 
     ~tone_curve() { std::free(entries_); }
 
     // The value stored for a running predictor: the curve entry it names,
-    // limited to the curve's ends, times 4 kept to 16 bits. An empty curve has
-    // nothing to name and gives black.
+    // limited to the curve's ends. An empty curve has nothing to name and gives black.
     std::uint16_t stored_value(std::int64_t predictor) const {
-        if (length_ == 0) return 0;
-        std::int64_t index = std::clamp<std::int64_t>(predictor, 0, length_ - 1);
-        std::uint32_t entry = index < held_ ? entries_[index] : 0xFFFF;
-        return static_cast<std::uint16_t>(entry * 4);
+        if (!entries_) return 0;
+        return entries_[std::clamp<std::int64_t>(predictor, 0, last_)];
     }
 
 private:
-    std::uint32_t length_ = 0;
-    std::uint32_t held_ = 0;
+    // Times 4, kept to 16 bits.
+    static std::uint16_t stored(std::uint32_t entry) { return static_cast<std::uint16_t>(entry * 4); }
+
+    std::uint32_t last_ = 0;
     std::uint16_t* entries_ = nullptr;
 };
 
@@ -125,20 +128,34 @@ void read_compressed(int row_samples) {
     seek_to(file_offset(get_u32(input_file)));
     get_bits(-1);
 
+    local_bits bits;
+    const int width = camera.width;
     for (int row = 0; row < camera.height; ++row) {
-        std::int64_t run_pred[2] = {};
-        for (int col = 0; col < row_samples; ++col) {
-            const std::int32_t difference = differences.decode().difference;
+        pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
+        const int colors[2] = {cfa_color(row, 0), cfa_color(row, 1)};
+        // Even and odd columns each run their own predictor; a pair of columns at a
+        // time keeps both in registers.
+        std::int64_t even = 0;
+        std::int64_t odd = 0;
+        const auto sample = [&](int col, std::int64_t& pred, int color) {
+            const std::int32_t difference = differences.decode(bits).difference;
             if (col < 2) {
                 std::int64_t& start = start_pred[2 * (row & 1) + col];
                 start += difference;
-                run_pred[col] = start;
+                pred = start;
             } else {
-                run_pred[col & 1] += difference;
+                pred += difference;
             }
-            if (col < camera.width) sample_at(row, col) = curve.stored_value(run_pred[col & 1]);
+            if (col < width) out[col][color] = curve.stored_value(pred);
+        };
+        int col = 0;
+        for (; col + 1 < row_samples; col += 2) {
+            sample(col, even, colors[0]);
+            sample(col + 1, odd, colors[1]);
         }
+        if (col < row_samples) sample(col, even, colors[0]);
     }
+    bits.store();
 }
 
 void read_uncompressed(int extra_samples) {

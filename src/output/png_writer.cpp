@@ -17,12 +17,14 @@ constexpr std::size_t bytes_per_pixel = 6;
 
 // Samples go in little-endian: libpng is told to swap them into the file's
 // big-endian order.
-void fill_row(std::uint8_t* row, int y) {
-    convert_picture_row(y, [row](int x, const rgb_value& rgb) {
-        std::uint8_t* at = row + bytes_per_pixel * static_cast<std::size_t>(x);
-        store_u16_le(at, linear_sample(rgb.r));
-        store_u16_le(at + 2, linear_sample(rgb.g));
-        store_u16_le(at + 4, linear_sample(rgb.b));
+void fill_row(int y, std::uint8_t* row) {
+    convert_picture_row(y, [row](int x, const rgb_span& span) {
+        for (int i = 0; i < span.count; ++i) {
+            std::uint8_t* at = row + bytes_per_pixel * static_cast<std::size_t>(x + i);
+            store_u16_le(at, linear_sample(span.r[i]));
+            store_u16_le(at + 2, linear_sample(span.g[i]));
+            store_u16_le(at + 4, linear_sample(span.b[i]));
+        }
     });
 }
 
@@ -56,11 +58,10 @@ void write_png(std::FILE* out) {
     png_set_compression_level(png, 0);
     png_write_info(png, info);
     png_set_swap(png);
-    row = allocate_zeroed(static_cast<std::size_t>(width), bytes_per_pixel, "png calloc failed");
-    for (int y = 0; y < height; ++y) {
-        fill_row(row, y);
-        png_write_row(png, row);
-    }
+    const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
+    row = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows()), row_bytes, "png calloc failed");
+    // The rows are converted ahead, a chunk at a time over threads; libpng takes them in order.
+    convert_in_chunks(row, row_bytes, fill_row, [png](std::uint8_t* converted) { png_write_row(png, converted); });
     std::free(row);
     // png_write_end can still fail; the error path must not free the buffer again.
     row = nullptr;

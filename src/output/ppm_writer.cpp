@@ -32,20 +32,25 @@ struct tone_curve {
     }
 };
 
-void store_colour(const rgb_value& rgb, double scale, std::uint8_t* out) {
-    out[0] = static_cast<std::uint8_t>(limited_sample(rgb.r * scale, 255));
-    out[1] = static_cast<std::uint8_t>(limited_sample(rgb.g * scale, 255));
-    out[2] = static_cast<std::uint8_t>(limited_sample(rgb.b * scale, 255));
+// Each channel times its pixel's scale, limited to a byte.
+void store_colour(const rgb_span& span, const double* scale, std::uint8_t* out) {
+    for (int i = 0; i < span.count; ++i) {
+        out[3 * i] = static_cast<std::uint8_t>(limited_sample(span.r[i] * scale[i], 255));
+        out[3 * i + 1] = static_cast<std::uint8_t>(limited_sample(span.g[i] * scale[i], 255));
+        out[3 * i + 2] = static_cast<std::uint8_t>(limited_sample(span.b[i] * scale[i], 255));
+    }
 }
 
 // The grey level in quarter steps: its two low bits raise the red byte (bit 0)
 // and the blue byte (bit 1) by one, so 1020 is 255, 255, 255.
-void store_grey(const rgb_value& rgb, double scale, std::uint8_t* out) {
-    const std::int32_t level = limited_sample(std::sqrt(rgb.magnitude_sq / 3) * scale * 4, 1020);
-    const std::int32_t base = level / 4;
-    out[0] = static_cast<std::uint8_t>(base + (level & 1));
-    out[1] = static_cast<std::uint8_t>(base);
-    out[2] = static_cast<std::uint8_t>(base + ((level >> 1) & 1));
+void store_grey(const rgb_span& span, const double* scale, std::uint8_t* out) {
+    for (int i = 0; i < span.count; ++i) {
+        const std::int32_t level = limited_sample(std::sqrt(span.magnitude_sq[i] / 3) * scale[i] * 4, 1020);
+        const std::int32_t base = level / 4;
+        out[3 * i] = static_cast<std::uint8_t>(base + (level & 1));
+        out[3 * i + 1] = static_cast<std::uint8_t>(base);
+        out[3 * i + 2] = static_cast<std::uint8_t>(base + ((level >> 1) & 1));
+    }
 }
 
 }  // namespace
@@ -57,14 +62,19 @@ void write_ppm(std::FILE* out) {
     const int width = picture_width();
     const int height = picture_height();
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-    std::uint8_t* row = allocate_zeroed(static_cast<std::size_t>(width), bytes_per_pixel, "ppm calloc failed");
-    for (int y = 0; y < height; ++y) {
-        convert_picture_row(y, [&](int x, const rgb_value& rgb) {
-            store(rgb, curve.scale(rgb.magnitude_sq), row + bytes_per_pixel * static_cast<std::size_t>(x));
-        });
-        std::fwrite(row, 1, bytes_per_pixel * static_cast<std::size_t>(width), out);
-    }
-    std::free(row);
+    const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
+    std::uint8_t* rows = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows()), row_bytes, "ppm calloc failed");
+    convert_in_chunks(
+        rows, row_bytes,
+        [&](int y, std::uint8_t* row) {
+            convert_picture_row(y, [&](int x, const rgb_span& span) {
+                double scale[rgb_span_size];
+                for (int i = 0; i < span.count; ++i) scale[i] = curve.scale(span.magnitude_sq[i]);
+                store(span, scale, row + bytes_per_pixel * static_cast<std::size_t>(x));
+            });
+        },
+        [&](const std::uint8_t* row) { std::fwrite(row, 1, row_bytes, out); });
+    std::free(rows);
 }
 
 }  // namespace rawvane

@@ -44,20 +44,23 @@ void write_psd(std::FILE* out) {
     // The file holds each colour as one plane, so the whole picture is built first.
     const auto count = static_cast<std::size_t>(picture_pixel_count());
     std::uint8_t* planes = allocate_zeroed(count, bytes_per_pixel, "psd calloc failed");
-    std::uint8_t* red = planes;
-    std::uint8_t* green = planes + 2 * count;
-    std::uint8_t* blue = planes + 4 * count;
-    const int height = picture_height();
-    for (int y = 0; y < height; ++y) {
-        convert_picture_row(y, [&](int, const rgb_value& rgb) {
-            store_u16_be(red, linear_sample(rgb.r));
-            store_u16_be(green, linear_sample(rgb.g));
-            store_u16_be(blue, linear_sample(rgb.b));
-            red += 2;
-            green += 2;
-            blue += 2;
-        });
-    }
+    const auto width = static_cast<std::size_t>(picture_width());
+    run_in_bands(0, picture_height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const std::size_t at = 2 * width * static_cast<std::size_t>(y);
+            std::uint8_t* red = planes + at;
+            std::uint8_t* green = planes + 2 * count + at;
+            std::uint8_t* blue = planes + 4 * count + at;
+            convert_picture_row(y, [&](int x, const rgb_span& span) {
+                for (int i = 0; i < span.count; ++i) {
+                    const std::size_t offset = 2 * static_cast<std::size_t>(x + i);
+                    store_u16_be(red + offset, linear_sample(span.r[i]));
+                    store_u16_be(green + offset, linear_sample(span.g[i]));
+                    store_u16_be(blue + offset, linear_sample(span.b[i]));
+                }
+            });
+        }
+    });
     std::fwrite(planes, 1, bytes_per_pixel * count, out);
     std::free(planes);
 }

@@ -12,9 +12,10 @@ namespace rawvane {
 // conversion; negative products (from a negative brightness or multiplier)
 // and NaN (an infinite brightness times a zero term) give 0.
 inline std::int32_t limited_sample(double value, std::int32_t top) {
-    if (!(value > 0)) return 0;
-    if (value >= top) return top;
-    return static_cast<std::int32_t>(value);
+    // Selects rather than branches, so that loops over many samples can work on several at once.
+    const double above_zero = value > 0 ? value : 0;
+    const double limit = top;
+    return static_cast<std::int32_t>(above_zero < limit ? above_zero : limit);
 }
 
 // A sample of the 48-bit writers: the linear channel value times the brightness.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "output/picture.h"
 #include "output/sample_limit.h"
@@ -18,8 +19,8 @@ constexpr std::int32_t last_bin_start = (bin_count - 1) * bin_width;
 // Keeps nearly black pictures from being stretched into noise.
 constexpr std::int32_t least_white = 512;
 
-int magnitude_bin(const rgb_value& rgb) {
-    return limited_sample(std::sqrt(rgb.magnitude_sq), last_bin_start) / bin_width;
+int magnitude_bin(double magnitude_sq) {
+    return limited_sample(std::sqrt(magnitude_sq), last_bin_start) / bin_width;
 }
 
 }  // namespace
@@ -27,10 +28,21 @@ int magnitude_bin(const rgb_value& rgb) {
 std::int32_t white_level() {
     // 64-bit counters: no picture size can make a count wrap.
     std::array<std::int64_t, bin_count> histogram{};
-    const int height = picture_height();
-    for (int y = 0; y < height; ++y) {
-        convert_picture_row(y, [&histogram](int, const rgb_value& rgb) { ++histogram[magnitude_bin(rgb)]; });
-    }
+    std::mutex adding;
+    // Each band counts its rows on its own; the counts are added up afterwards, which
+    // gives the same histogram in any order.
+    run_in_bands(0, picture_height(), [&](int first, int end) {
+        std::array<std::int64_t, bin_count> counts{};
+        for (int y = first; y < end; ++y) {
+            convert_picture_row(y, [&counts](int, const rgb_span& span) {
+                int bins[rgb_span_size];
+                for (int i = 0; i < span.count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
+                for (int i = 0; i < span.count; ++i) ++counts[bins[i]];
+            });
+        }
+        const std::lock_guard<std::mutex> lock(adding);
+        for (int bin = 0; bin < bin_count; ++bin) histogram[bin] += counts[bin];
+    });
     const auto threshold = static_cast<std::int64_t>(static_cast<double>(picture_pixel_count()) * 0.01);
     std::int64_t brighter = 0;
     int white_bin = -1;

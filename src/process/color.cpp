@@ -60,26 +60,26 @@ void compute_cmyg_matrix() {
     }
 }
 
-void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]) {
-    double rgb[3] = {0, 0, 0};
-    if (camera.color_count == 3) {
-        const double clip = camera.clip_max;
-        for (int c = 0; c < 3; ++c) {
-            const double scaled = static_cast<double>(pixel[c]) * camera.color_mul[c];
-            rgb[c] = scaled > clip ? clip : scaled;
-        }
-    } else {
-        for (int o = 0; o < 3; ++o) {
-            const double* weights = camera.cmyg_matrix[o];
-            const double sum = pixel[0] * weights[0] + pixel[1] * weights[1] +
-                               pixel[2] * weights[2] + pixel[3] * weights[3];
-            rgb[o] = sum < 0 ? 0 : sum;
-        }
+rgb_converter::rgb_converter()
+    : three_colors_(camera.color_count == 3), clip_(camera.clip_max) {
+    for (int c = 0; c < 3; ++c) {
+        color_mul_[c] = camera.color_mul[c];
+        for (int k = 0; k < 4; ++k) matrix_[c][k] = camera.cmyg_matrix[c][k];
     }
-    out.r = rgb[0];
-    out.g = rgb[1];
-    out.b = rgb[2];
-    out.magnitude_sq = out.r * out.r + out.g * out.g + out.b * out.b;
 }
+
+void rgb_converter::convert(const pixel* pixels, int count, rgb_span& out) const {
+    out.count = count;
+    for (int i = 0; i < count; ++i) {
+        rgb_value rgb;
+        (*this)(rgb, pixels[i]);
+        out.r[i] = rgb.r;
+        out.g[i] = rgb.g;
+        out.b[i] = rgb.b;
+        out.magnitude_sq[i] = rgb.magnitude_sq;
+    }
+}
+
+void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]) { rgb_converter()(out, pixel); }
 
 }  // namespace rawvane

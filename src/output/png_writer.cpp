@@ -19,7 +19,8 @@ constexpr std::size_t bytes_per_pixel = 6;
 // big-endian order.
 void fill_row(int y, std::uint8_t* row) {
     convert_picture_row(y, [row](int x, const rgb_span& span) {
-        for (int i = 0; i < span.count; ++i) {
+        const int count = span.count;
+        for (int i = 0; i < count; ++i) {
             std::uint8_t* at = row + bytes_per_pixel * static_cast<std::size_t>(x + i);
             store_u16_le(at, linear_sample(span.r[i]));
             store_u16_le(at + 2, linear_sample(span.g[i]));

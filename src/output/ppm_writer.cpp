@@ -24,27 +24,41 @@ struct tone_curve {
     double brightness;
 
     // The factor from a pixel's linear channels to output levels:
-    // (magnitude / white) ^ (gamma - 1) x brightness x 442 / white.
-    double scale(double magnitude_sq) const {
-        // pow(0, negative) is infinite; a black pixel stays black at any gamma.
-        const double term = magnitude_sq == 0 ? 0 : std::pow(magnitude_sq / white_sq, exponent);
-        return term * brightness * full_scale_magnitude / white;
+    // (magnitude / white) ^ (gamma - 1) x brightness x 442 / white, for every
+    // pixel of a span. The powers come first, one call each; the rest then runs
+    // on several pixels at once.
+    void scales(const rgb_span& span, double* scale) const {
+        const int count = span.count;
+        for (int i = 0; i < count; ++i) {
+            const double magnitude_sq = span.magnitude_sq[i];
+            // pow(0, negative) is infinite; a black pixel stays black at any gamma.
+            scale[i] = magnitude_sq == 0 ? 0 : std::pow(magnitude_sq / white_sq, exponent);
+        }
+        for (int i = 0; i < count; ++i) scale[i] = scale[i] * brightness * full_scale_magnitude / white;
     }
 };
 
-// Each channel times its pixel's scale, limited to a byte.
-void store_colour(const rgb_span& span, const double* scale, std::uint8_t* out) {
-    for (int i = 0; i < span.count; ++i) {
-        out[3 * i] = static_cast<std::uint8_t>(limited_sample(span.r[i] * scale[i], 255));
-        out[3 * i + 1] = static_cast<std::uint8_t>(limited_sample(span.g[i] * scale[i], 255));
-        out[3 * i + 2] = static_cast<std::uint8_t>(limited_sample(span.b[i] * scale[i], 255));
+// Each channel times its pixel's scale, limited to a byte. The levels are worked
+// out for the whole span first and only then spread into the interleaved bytes,
+// so that the arithmetic can run on several pixels at once.
+void store_colour(const rgb_span& span, const double* scale, std::uint8_t* __restrict out) {
+    const int count = span.count;
+    std::int32_t levels[3][rgb_span_size];
+    for (int i = 0; i < count; ++i) {
+        levels[0][i] = limited_sample(span.r[i] * scale[i], 255);
+        levels[1][i] = limited_sample(span.g[i] * scale[i], 255);
+        levels[2][i] = limited_sample(span.b[i] * scale[i], 255);
+    }
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < 3; ++c) out[3 * i + c] = static_cast<std::uint8_t>(levels[c][i]);
     }
 }
 
 // The grey level in quarter steps: its two low bits raise the red byte (bit 0)
 // and the blue byte (bit 1) by one, so 1020 is 255, 255, 255.
-void store_grey(const rgb_span& span, const double* scale, std::uint8_t* out) {
-    for (int i = 0; i < span.count; ++i) {
+void store_grey(const rgb_span& span, const double* scale, std::uint8_t* __restrict out) {
+    const int count = span.count;
+    for (int i = 0; i < count; ++i) {
         const std::int32_t level = limited_sample(std::sqrt(span.magnitude_sq[i] / 3) * scale[i] * 4, 1020);
         const std::int32_t base = level / 4;
         out[3 * i] = static_cast<std::uint8_t>(base + (level & 1));
@@ -69,7 +83,7 @@ void write_ppm(std::FILE* out) {
         [&](int y, std::uint8_t* row) {
             convert_picture_row(y, [&](int x, const rgb_span& span) {
                 double scale[rgb_span_size];
-                for (int i = 0; i < span.count; ++i) scale[i] = curve.scale(span.magnitude_sq[i]);
+                curve.scales(span, scale);
                 store(span, scale, row + bytes_per_pixel * static_cast<std::size_t>(x));
             });
         },

@@ -35,9 +35,10 @@ std::int32_t white_level() {
         std::array<std::int64_t, bin_count> counts{};
         for (int y = first; y < end; ++y) {
             convert_picture_row(y, [&counts](int, const rgb_span& span) {
+                const int count = span.count;
                 int bins[rgb_span_size];
-                for (int i = 0; i < span.count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
-                for (int i = 0; i < span.count; ++i) ++counts[bins[i]];
+                for (int i = 0; i < count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
+                for (int i = 0; i < count; ++i) ++counts[bins[i]];
             });
         }
         const std::lock_guard<std::mutex> lock(adding);

@@ -70,14 +70,21 @@ rgb_converter::rgb_converter()
 
 void rgb_converter::convert(const pixel* pixels, int count, rgb_span& out) const {
     out.count = count;
-    for (int i = 0; i < count; ++i) {
-        rgb_value rgb;
-        (*this)(rgb, pixels[i]);
-        out.r[i] = rgb.r;
-        out.g[i] = rgb.g;
-        out.b[i] = rgb.b;
-        out.magnitude_sq[i] = rgb.magnitude_sq;
+    // The colour-count test taken out of the loops, so that they can work on several pixels at once.
+    if (three_colors_) {
+        for (int i = 0; i < count; ++i) {
+            out.r[i] = scaled(pixels[i][0], 0);
+            out.g[i] = scaled(pixels[i][1], 1);
+            out.b[i] = scaled(pixels[i][2], 2);
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            out.r[i] = mixed(pixels[i], 0);
+            out.g[i] = mixed(pixels[i], 1);
+            out.b[i] = mixed(pixels[i], 2);
+        }
     }
+    for (int i = 0; i < count; ++i) out.magnitude_sq[i] = magnitude_sq(out.r[i], out.g[i], out.b[i]);
 }
 
 void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]) { rgb_converter()(out, pixel); }

@@ -41,27 +41,32 @@ public:
     void convert(const pixel* pixels, int count, rgb_span& out) const;
 
     void operator()(rgb_value& out, const std::uint16_t pixel[4]) const {
-        double rgb[3];
         if (three_colors_) {
-            for (int c = 0; c < 3; ++c) {
-                const double scaled = static_cast<double>(pixel[c]) * color_mul_[c];
-                rgb[c] = scaled > clip_ ? clip_ : scaled;
-            }
+            out.r = scaled(pixel[0], 0);
+            out.g = scaled(pixel[1], 1);
+            out.b = scaled(pixel[2], 2);
         } else {
-            for (int o = 0; o < 3; ++o) {
-                const double* weights = matrix_[o];
-                const double sum = pixel[0] * weights[0] + pixel[1] * weights[1] +
-                                   pixel[2] * weights[2] + pixel[3] * weights[3];
-                rgb[o] = sum < 0 ? 0 : sum;
-            }
+            out.r = mixed(pixel, 0);
+            out.g = mixed(pixel, 1);
+            out.b = mixed(pixel, 2);
         }
-        out.r = rgb[0];
-        out.g = rgb[1];
-        out.b = rgb[2];
-        out.magnitude_sq = out.r * out.r + out.g * out.g + out.b * out.b;
+        out.magnitude_sq = magnitude_sq(out.r, out.g, out.b);
     }
 
 private:
+    // Three colours: the channel times its multiplier, limited to the clip level.
+    double scaled(std::uint16_t value, int channel) const {
+        const double product = static_cast<double>(value) * color_mul_[channel];
+        return product > clip_ ? clip_ : product;
+    }
+    // Four colours: row `row` of the matrix applied to all four channels, added from left to right.
+    double mixed(const std::uint16_t pixel[4], int row) const {
+        const double* weights = matrix_[row];
+        const double sum = pixel[0] * weights[0] + pixel[1] * weights[1] + pixel[2] * weights[2] + pixel[3] * weights[3];
+        return sum < 0 ? 0 : sum;
+    }
+    static double magnitude_sq(double r, double g, double b) { return r * r + g * g + b * b; }
+
     bool three_colors_;
     double clip_;
     double color_mul_[3];

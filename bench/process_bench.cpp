@@ -30,15 +30,17 @@ void interpolation(benchmark::State& state, const std::string& name) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);
 }
 
+// Spans of pixels, as the writers convert them.
 void pixel_conversion(benchmark::State& state, const std::string& name) {
     loaded_image loaded(name, true);
     const std::size_t pixels = loaded.buffer->values().size() / 4;
+    const rgb_converter to_rgb;
+    rgb_span span;
     for (auto _ : state) {
         double sum = 0;
-        rgb_value rgb;
-        for (std::size_t i = 0; i < pixels; ++i) {
-            pixel_to_rgb(rgb, image[i]);
-            sum += rgb.magnitude_sq;
+        for (std::size_t i = 0; i + rgb_span_size <= pixels; i += rgb_span_size) {
+            to_rgb.convert(image + i, rgb_span_size, span);
+            sum += span.magnitude_sq[0];
         }
         benchmark::DoNotOptimize(sum);
     }

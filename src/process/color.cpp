@@ -1,6 +1,7 @@
 #include "process/color.h"
 
 #include "common/state.h"
+#include "common/vector_width.h"
 
 namespace rawvane {
 namespace {
@@ -61,30 +62,55 @@ void compute_cmyg_matrix() {
 }
 
 rgb_converter::rgb_converter()
-    : three_colors_(camera.color_count == 3), clip_(camera.clip_max) {
+    : three_colors_(camera.color_count == 3), wide_(wide_vectors()), clip_(camera.clip_max) {
     for (int c = 0; c < 3; ++c) {
         color_mul_[c] = camera.color_mul[c];
         for (int k = 0; k < 4; ++k) matrix_[c][k] = camera.cmyg_matrix[c][k];
     }
 }
 
+namespace {
+
+// The loops of `rgb_converter::convert`, built for the baseline instruction set and,
+// on x86-64, for AVX2 as well; the wider build runs where the processor has it.
+#define CONVERT_LOOPS                                                                                    \
+    {                                                                                                    \
+        /* The colour-count test taken out of the loops, so that they work on several pixels at once. */ \
+        if (to_rgb.three_colors_) {                                                                      \
+            for (int i = 0; i < count; ++i) {                                                            \
+                out.r[i] = to_rgb.scaled(pixels[i][0], 0);                                               \
+                out.g[i] = to_rgb.scaled(pixels[i][1], 1);                                               \
+                out.b[i] = to_rgb.scaled(pixels[i][2], 2);                                               \
+            }                                                                                            \
+        } else {                                                                                         \
+            for (int i = 0; i < count; ++i) {                                                            \
+                out.r[i] = to_rgb.mixed(pixels[i], 0);                                                   \
+                out.g[i] = to_rgb.mixed(pixels[i], 1);                                                   \
+                out.b[i] = to_rgb.mixed(pixels[i], 2);                                                   \
+            }                                                                                            \
+        }                                                                                                \
+        for (int i = 0; i < count; ++i)                                                                  \
+            out.magnitude_sq[i] = rgb_converter::magnitude_sq(out.r[i], out.g[i], out.b[i]);             \
+    }
+
+}  // namespace
+
+void rgb_converter::convert_baseline(const rgb_converter& to_rgb, const pixel* pixels, int count, rgb_span& out)
+    CONVERT_LOOPS
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void rgb_converter::convert_avx2(const rgb_converter& to_rgb, const pixel* pixels,
+                                                                 int count, rgb_span& out) CONVERT_LOOPS
+#endif
+
+#undef CONVERT_LOOPS
+
 void rgb_converter::convert(const pixel* pixels, int count, rgb_span& out) const {
     out.count = count;
-    // The colour-count test taken out of the loops, so that they can work on several pixels at once.
-    if (three_colors_) {
-        for (int i = 0; i < count; ++i) {
-            out.r[i] = scaled(pixels[i][0], 0);
-            out.g[i] = scaled(pixels[i][1], 1);
-            out.b[i] = scaled(pixels[i][2], 2);
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            out.r[i] = mixed(pixels[i], 0);
-            out.g[i] = mixed(pixels[i], 1);
-            out.b[i] = mixed(pixels[i], 2);
-        }
-    }
-    for (int i = 0; i < count; ++i) out.magnitude_sq[i] = magnitude_sq(out.r[i], out.g[i], out.b[i]);
+#if defined(__x86_64__)
+    if (wide_) return convert_avx2(*this, pixels, count, out);
+#endif
+    convert_baseline(*this, pixels, count, out);
 }
 
 void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]) { rgb_converter()(out, pixel); }

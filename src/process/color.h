@@ -67,7 +67,11 @@ private:
     }
     static double magnitude_sq(double r, double g, double b) { return r * r + g * g + b * b; }
 
+    static void convert_baseline(const rgb_converter& to_rgb, const pixel* pixels, int count, rgb_span& out);
+    static void convert_avx2(const rgb_converter& to_rgb, const pixel* pixels, int count, rgb_span& out);
+
     bool three_colors_;
+    bool wide_;
     double clip_;
     double color_mul_[3];
     double matrix_[3][4];

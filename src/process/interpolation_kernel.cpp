@@ -1,7 +1,8 @@
 #include "process/interpolation_kernel.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "common/vector_width.h"
 
 namespace rawvane {
 
@@ -66,10 +67,8 @@ namespace avx2 {
 #endif
 
 const kernel_loops* widest_loops() {
-    const char* simd = std::getenv("RAWVANE_SIMD");
-    if (simd && std::strcmp(simd, "0") == 0) return &baseline::loops;
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) return &avx2::loops;
+    if (wide_vectors()) return &avx2::loops;
 #endif
     return &baseline::loops;
 }

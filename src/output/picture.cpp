@@ -1,5 +1,7 @@
 #include "output/picture.h"
 
+#include <algorithm>
+
 namespace rawvane {
 
 namespace {
@@ -17,11 +19,15 @@ int picture_height() {
     return inside(camera.height);
 }
 
-int picture_chunk_rows() {
-    // Sixteen rows per thread: the least band the band runner hands a thread.
-    const int rows = 64 * thread_count();
+int picture_chunk_rows(std::size_t row_bytes) {
+    // At least sixteen rows per thread, the least band the band runner hands a thread,
+    // and otherwise about 8 MiB: every chunk starts the threads anew, so fewer chunks
+    // cost less, while the buffer stays small beside the image.
+    constexpr std::size_t chunk_bytes = std::size_t{8} << 20;
+    const std::size_t by_size = row_bytes > 0 ? chunk_bytes / row_bytes : 1;
+    const std::size_t rows = std::max<std::size_t>(by_size, std::size_t{16} * static_cast<std::size_t>(thread_count()));
     const int height = picture_height();
-    return rows < height ? rows : (height > 0 ? height : 1);
+    return rows < static_cast<std::size_t>(height) ? static_cast<int>(rows) : (height > 0 ? height : 1);
 }
 
 std::int64_t picture_pixel_count() {

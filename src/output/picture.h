@@ -35,17 +35,17 @@ void convert_picture_row(int y, Visit&& visit) {
     }
 }
 
-// Rows of a chunk: enough for every thread to get a band worth starting it for.
-int picture_chunk_rows();
+// Rows of `row_bytes` each in a chunk: enough for every thread to get a band worth starting it for.
+int picture_chunk_rows(std::size_t row_bytes);
 
 // Converts the picture a chunk of rows at a time, the rows of a chunk in bands over
 // threads, and hands the rows on in order, top first, on the calling thread.
 // `fill(y, row)` converts picture row y into `row`, `emit(row)` takes it;
-// `buffer` holds picture_chunk_rows() rows of `row_bytes`.
+// `buffer` holds picture_chunk_rows(row_bytes) rows of `row_bytes`.
 template <typename Fill, typename Emit>
 void convert_in_chunks(std::uint8_t* buffer, std::size_t row_bytes, Fill&& fill, Emit&& emit) {
     const int height = picture_height();
-    const int chunk_rows = picture_chunk_rows();
+    const int chunk_rows = picture_chunk_rows(row_bytes);
     for (int first = 0; first < height; first += chunk_rows) {
         const int end = first + chunk_rows < height ? first + chunk_rows : height;
         run_in_bands(first, end, [&](int band_first, int band_end) {

@@ -60,7 +60,7 @@ void write_png(std::FILE* out) {
     png_write_info(png, info);
     png_set_swap(png);
     const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
-    row = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows()), row_bytes, "png calloc failed");
+    row = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows(row_bytes)), row_bytes, "png calloc failed");
     // The rows are converted ahead, a chunk at a time over threads; libpng takes them in order.
     convert_in_chunks(row, row_bytes, fill_row, [png](std::uint8_t* converted) { png_write_row(png, converted); });
     std::free(row);

@@ -77,7 +77,7 @@ void write_ppm(std::FILE* out) {
     const int height = picture_height();
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
-    std::uint8_t* rows = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows()), row_bytes, "ppm calloc failed");
+    std::uint8_t* rows = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows(row_bytes)), row_bytes, "ppm calloc failed");
     convert_in_chunks(
         rows, row_bytes,
         [&](int y, std::uint8_t* row) {

@@ -54,14 +54,18 @@ pixel_class make_class(int row_phase, int parity) {
 
 namespace baseline {
 #define KERNEL_TARGET
+#define KERNEL_SINGLE_PRECISION_QUOTIENT 0
 #include "process/interpolation_loops.inc"
+#undef KERNEL_SINGLE_PRECISION_QUOTIENT
 #undef KERNEL_TARGET
 }  // namespace baseline
 
 #if defined(__x86_64__)
 namespace avx2 {
 #define KERNEL_TARGET __attribute__((target("avx2")))
+#define KERNEL_SINGLE_PRECISION_QUOTIENT 1
 #include "process/interpolation_loops.inc"
+#undef KERNEL_SINGLE_PRECISION_QUOTIENT
 #undef KERNEL_TARGET
 }  // namespace avx2
 #endif

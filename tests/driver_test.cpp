@@ -231,7 +231,9 @@ TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
         EXPECT_TRUE(temporary_files().empty());
         for (int i = 0; i < 40; ++i) {
             fs::path out = dir / ("f" + std::to_string(i) + ".ppm");
-            if (fs::exists(out)) EXPECT_EQ(read_file(out), expected_ppm()) << out;
+            if (fs::exists(out)) {
+                EXPECT_EQ(read_file(out), expected_ppm()) << out;
+            }
         }
     }
 }
@@ -247,7 +249,9 @@ TEST_F(DriverRun, ConcurrentRunsIntoOneDirectoryAllSucceed) {
     for (int i = 0; i < 6; ++i) {
         fs::path out = dir / ("c" + std::to_string(i) + (i % 2 ? ".psd" : ".ppm"));
         ASSERT_TRUE(fs::exists(out)) << out;
-        if (i % 2 == 0) EXPECT_EQ(read_file(out), expected_ppm());
+        if (i % 2 == 0) {
+            EXPECT_EQ(read_file(out), expected_ppm());
+        }
     }
     EXPECT_TRUE(temporary_files().empty());
 }

@@ -19,6 +19,7 @@
 #include "support/canon_stream_encoder.h"
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -131,22 +132,9 @@ stream_position position_now() {
 }
 
 class TableDecoding : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_camera_ = camera;
-        if (const char* setting = std::getenv("RAWVANE_HUFFMAN_TABLES")) saved_setting_ = setting;
-    }
-    void TearDown() override {
-        camera = saved_camera_;
-        if (saved_setting_)
-            setenv("RAWVANE_HUFFMAN_TABLES", saved_setting_->c_str(), 1);
-        else
-            unsetenv("RAWVANE_HUFFMAN_TABLES");
-    }
-
 private:
-    camera_info saved_camera_;
-    std::optional<std::string> saved_setting_;
+    testing::saved_conversion_state saved_state_;
+    testing::saved_environment_variable saved_setting_{"RAWVANE_HUFFMAN_TABLES"};
 };
 
 TEST_F(TableDecoding, EveryValueDifferenceAndBitAsTheTreeWalk) {

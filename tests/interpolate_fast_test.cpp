@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "common/state.h"
 #include "process/interpolate.h"
 #include "support/reference_interpolation.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -54,24 +53,6 @@ const std::int32_t low_lights[] = {0, 16, 7168, -3, 1000000};
 
 class FastInterpolation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_camera_ = camera;
-        saved_options_ = options;
-        saved_image_ = image;
-        saved_copy_ = image_copy;
-        if (const char* threads = std::getenv("RAWVANE_THREADS")) saved_threads_ = threads;
-    }
-    void TearDown() override {
-        camera = saved_camera_;
-        options = saved_options_;
-        image = saved_image_;
-        image_copy = saved_copy_;
-        if (saved_threads_)
-            setenv("RAWVANE_THREADS", saved_threads_->c_str(), 1);
-        else
-            unsetenv("RAWVANE_THREADS");
-    }
-
     // A mosaic in `mosaic_`: each pixel's sample in its own channel, every other channel
     // holding rubbish that no stage may read.
     void make_scene(int height, int width, const pattern_case& pattern, const sample_source& sample,
@@ -111,13 +92,13 @@ protected:
     // Both entry points, with the baseline loops and with the widest the processor has.
     void compare_all(const char* what) {
         SCOPED_TRACE(what);
+        const testing::saved_environment_variable saved_simd("RAWVANE_SIMD");
         const auto expected = reference();
         for (const char* simd : {"0", "1"}) {
             setenv("RAWVANE_SIMD", simd, 1);
             ASSERT_EQ(from_copy(), expected) << "reading the copy, RAWVANE_SIMD=" << simd;
             ASSERT_EQ(in_place(), expected) << "in place, RAWVANE_SIMD=" << simd;
         }
-        unsetenv("RAWVANE_SIMD");
     }
 
 private:
@@ -129,11 +110,8 @@ private:
     }
 
     std::vector<std::uint16_t> mosaic_, picture_, copy_;
-    camera_info saved_camera_;
-    conversion_options saved_options_;
-    pixel* saved_image_ = nullptr;
-    pixel* saved_copy_ = nullptr;
-    std::optional<std::string> saved_threads_;
+    testing::saved_conversion_state saved_state_;
+    testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
 };
 
 TEST_F(FastInterpolation, MatchesReferenceForEveryPatternSceneAndLowLight) {

@@ -8,6 +8,7 @@
 
 #include "common/state.h"
 #include "process/interpolate.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -22,19 +23,6 @@ constexpr std::uint32_t cmyg_8row = 0x1b4e4b1e;      // rows 23 10 32 01 23 01 3
 // A mosaic scene in `image`, copied to `image_copy` the way the driver does before interpolating.
 class Interpolation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_camera_ = camera;
-        saved_options_ = options;
-        saved_image_ = image;
-        saved_copy_ = image_copy;
-    }
-    void TearDown() override {
-        camera = saved_camera_;
-        options = saved_options_;
-        image = saved_image_;
-        image_copy = saved_copy_;
-    }
-
     void make_scene(int height, int width, std::uint32_t pattern, int colors, int sample = 1000) {
         camera.height = height;
         camera.width = width;
@@ -93,10 +81,7 @@ protected:
     }
 
 private:
-    camera_info saved_camera_;
-    conversion_options saved_options_;
-    pixel* saved_image_ = nullptr;
-    pixel* saved_copy_ = nullptr;
+    testing::saved_conversion_state saved_state_;
     std::unique_ptr<pixel[]> image_buffer_;
     std::unique_ptr<pixel[]> copy_buffer_;
 };
@@ -240,7 +225,7 @@ TEST_F(Interpolation, BorderAndUnusedChannelKeepLoadedValues) {
 TEST_F(Interpolation, TooSmallImagesAreLeftAlone) {
     const std::array<int, 2> sizes[] = {{8, 16}, {1, 16}, {16, 8}, {9, 1}};
     for (const auto& [height, width] : sizes) {
-        SCOPED_TRACE(testing::Message() << height << "x" << width);
+        SCOPED_TRACE(::testing::Message() << height << "x" << width);
         make_scene(height, width, cmyg_8row, 4);
         fill_noise(3);
         const auto before = snapshot();
@@ -272,7 +257,7 @@ TEST_F(Interpolation, ExtremeSixteenBitScenesStayBounded) {
     const std::uint32_t patterns[] = {rgb_pattern, cmyg_2row, cmyg_4row, cmyg_8row};
     for (std::uint32_t pattern : patterns) {
         for (std::int32_t low_light : {0, 16, 7168}) {
-            SCOPED_TRACE(testing::Message() << std::hex << pattern << std::dec << " low light " << low_light);
+            SCOPED_TRACE(::testing::Message() << std::hex << pattern << std::dec << " low light " << low_light);
             const int colors = pattern == rgb_pattern ? 3 : 4;
             make_scene(24, 16, pattern, colors, 65535);
             for (int r = 0; r < 24; r += 4) {

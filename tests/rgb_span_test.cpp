@@ -6,10 +6,12 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/state.h"
 #include "process/color.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -42,7 +44,8 @@ const conversion_case cases[] = {
 };
 
 TEST(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
-    const camera_info saved = camera;
+    const testing::saved_conversion_state saved_state;
+    const testing::saved_environment_variable saved_simd("RAWVANE_SIMD");
     std::mt19937 random(8);
     std::vector<pixel> pixels(rgb_span_size);
     for (auto& p : pixels) {
@@ -74,8 +77,6 @@ TEST(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
             }
         }
     }
-    unsetenv("RAWVANE_SIMD");
-    camera = saved;
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ bool holds(const std::vector<std::uint8_t>& bytes, std::size_t at,
 
 }  // namespace
 
-writer_picture::writer_picture(int width, int height)
-    : saved_image_(image), saved_camera_(camera), saved_options_(options) {
+writer_picture::writer_picture(int width, int height) {
     camera.width = width + 2 * border;
     camera.height = height + 2 * border;
     camera.color_count = 3;
@@ -45,12 +44,6 @@ writer_picture::writer_picture(int width, int height)
     }
     image = buffer_.get();
     fill(0, 0, 0);
-}
-
-writer_picture::~writer_picture() {
-    image = saved_image_;
-    camera = saved_camera_;
-    options = saved_options_;
 }
 
 void writer_picture::set(int x, int y, std::uint16_t r, std::uint16_t g, std::uint16_t b) {

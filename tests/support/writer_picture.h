@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/state.h"
+#include "saved_state.h"
 
 namespace rawvane::testing {
 
@@ -19,7 +20,6 @@ namespace rawvane::testing {
 class writer_picture {
 public:
     writer_picture(int width, int height);
-    ~writer_picture();
     writer_picture(const writer_picture&) = delete;
     writer_picture& operator=(const writer_picture&) = delete;
 
@@ -28,10 +28,8 @@ public:
     void fill(std::uint16_t r, std::uint16_t g, std::uint16_t b);
 
 private:
+    saved_conversion_state saved_state_;
     std::unique_ptr<pixel[]> buffer_;
-    pixel* saved_image_;
-    camera_info saved_camera_;
-    conversion_options saved_options_;
 };
 
 // Everything `writer` writes for the current image, through a temporary file.

@@ -3,12 +3,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/input_file.h"
 #include "common/state.h"
 #include "driver/pipeline.h"
 #include "identify/identify.h"
 #include "output/writers.h"
+
+// libFuzzer's coverage counters are shared by all threads, and threads bumping
+// them at once make a run many times slower than one thread; so the fuzzer
+// converts on one thread unless told otherwise. (The replay tests, without
+// those counters, keep the threaded default.)
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("RAWVANE_THREADS", "1", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace rawvane;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 #include "common/input_file.h"
 #include "decode/bit_reader.h"
@@ -81,9 +84,23 @@ TEST(BitReader, ZeroBitsReadNothing) {
     EXPECT_EQ(get_bits(16), 0x2418u);
 }
 
+// Where the file stands after each data byte has been taken: just past it, or
+// past the byte stuffed after it.
+std::vector<std::int64_t> positions_after_data_bytes(const std::vector<std::uint8_t>& file, bool stuffing) {
+    std::vector<std::int64_t> after;
+    for (std::size_t at = 0; at < file.size();) {
+        const bool stuffed = stuffing && file[at] == 0xFF;
+        at += stuffed ? 2 : 1;
+        after.push_back(static_cast<std::int64_t>(std::min(at, file.size())));
+    }
+    return after;
+}
+
 // Reads of every width from 1 to 25 against the bits as written, with and
-// without stuffing, and with data full of 0xFF bytes.
-TEST(BitReader, EveryWidthGivesExactlyTheNextBits) {
+// without stuffing, and with data full of 0xFF bytes. The file position shows
+// that the reader takes no more whole bytes than it needs to hold 25 unread bits,
+// as the decoders that leave the stream and come back rely on.
+TEST(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
     for (bool stuffing : {false, true}) {
         std::mt19937 random(stuffing ? 7 : 11);
         std::vector<bool> bits;
@@ -94,13 +111,18 @@ TEST(BitReader, EveryWidthGivesExactlyTheNextBits) {
             bits.push_back(bit);
             writer.put(bit ? 1 : 0, 1);
         }
-        memory_input input(writer.finish(), stuffing);
+        const std::vector<std::uint8_t> file = writer.finish();
+        const std::vector<std::int64_t> after = positions_after_data_bytes(file, stuffing);
+        memory_input input(file, stuffing);
         get_bits(-1);
         std::size_t at = 0;
         for (int width = 1; at + 25 <= bits.size(); width = width % 25 + 1) {
             std::uint32_t expected = 0;
             for (int i = 0; i < width; ++i) expected = expected << 1 | (bits[at++] ? 1u : 0u);
             ASSERT_EQ(get_bits(width), expected) << "bit " << at << " width " << width << " stuffing " << stuffing;
+            // Reading ahead past the end takes nothing from the file.
+            const std::size_t bytes_taken = std::min((at + largest_bit_request + 7) / 8, after.size());
+            ASSERT_EQ(input_file.tell(), after[bytes_taken - 1]) << "bit " << at << " stuffing " << stuffing;
         }
     }
 }

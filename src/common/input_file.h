@@ -26,6 +26,16 @@ public:
         if (position_ < 0 || position_ >= size()) return -1;
         return data_[static_cast<std::size_t>(position_++)];
     }
+    // The next four bytes as one number, first byte highest, when the file still
+    // holds four; the position stays. For readers that take several bytes at once.
+    bool peek_word(std::uint32_t& word) const {
+        if (position_ < 0 || size() - position_ < 4) return false;
+        const std::uint8_t* at = data_.data() + position_;
+        word = std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+        return true;
+    }
+    // Moves on over up to four bytes that `peek_word` has just shown.
+    void skip_peeked(int count) { position_ += count; }
     std::size_t read(void* destination, std::size_t count);
     bool seek(std::int64_t offset);
     void seek_end() { position_ = size(); }

@@ -19,10 +19,27 @@ namespace bit_reader_state {
 extern std::uint32_t bit_buffer;
 extern int bit_count;
 
+// Whether any of the low `bytes` bytes of `taken` (whose higher bytes are 0) is 0xFF.
+inline bool holds_ff_byte(std::uint32_t taken) {
+    const std::uint32_t inverse = ~taken;  // 0xFF bytes become zero bytes; the unused high bytes 0xFF
+    return ((inverse - 0x01010101u) & ~inverse & 0x80808080u) != 0;
+}
+
 // Takes the bytes that bring the unread bits of `buffer` to 25 or more, all in
 // one go: the refill runs after nearly every read, so it stays inline.
 inline void refill(std::uint32_t& buffer, int& count) {
     const int bytes = (largest_bit_request - count + 7) / 8;
+    // Usually the bytes are all there and none is followed by a stuffed byte:
+    // then they are taken in one step.
+    if (std::uint32_t ahead; input_file.peek_word(ahead)) {
+        const auto taken = static_cast<std::uint32_t>(std::uint64_t{ahead} >> (32 - 8 * bytes));
+        if (!camera.ff_stuffing || !holds_ff_byte(taken)) {
+            buffer = static_cast<std::uint32_t>(std::uint64_t{buffer} << (8 * bytes) | taken);
+            input_file.skip_peeked(bytes);
+            count += 8 * bytes;
+            return;
+        }
+    }
     std::uint64_t word = buffer;
     for (int i = 0; i < bytes; ++i) {
         // Every failed read counts as 0xFF, so a stream cut short goes on as one bits.

@@ -43,7 +43,7 @@ void huff_lookup::build(const huff_node* root, difference_size_rule size_of) {
         }
         const int size = size_of(value);
         if (length + size > lookup_bits) {
-            slot = {0, static_cast<std::uint8_t>(value), code_length, code_length, entry_kind::value};
+            slot = {size, static_cast<std::uint8_t>(value), code_length, code_length, entry_kind::value};
             continue;
         }
         const std::uint32_t difference_bits =

@@ -55,7 +55,7 @@ public:
             return {found.value, found.payload};
         }
         bits.skip(found.code_length);
-        if (found.kind == entry_kind::value) return with_difference(bits, found.value);
+        if (found.kind == entry_kind::value) return with_difference(bits, found.value, found.payload);
         // A code longer than the table: the rest of the tree, walked bit by bit.
         bits.store();
         const int value = walk_tree(root_ + found.payload);
@@ -66,11 +66,11 @@ public:
 private:
     enum class entry_kind : std::uint8_t {
         whole,  // value and difference, `total_length` bits
-        value,  // the value, `code_length` bits; the difference follows
+        value,  // the value, `code_length` bits; a difference of `payload` bits follows
         node,   // `code_length` bits lead to the inner node at `payload` in the pool
     };
     struct entry {
-        std::int32_t payload;  // the difference, or the node's position in the pool
+        std::int32_t payload;  // the difference, its size, or the node's position in the pool
         std::uint8_t value;
         std::uint8_t code_length;
         std::uint8_t total_length;
@@ -78,7 +78,9 @@ private:
     };
 
     coded_difference with_difference(local_bits& bits, int value) const {
-        const int size = size_of_(value);
+        return with_difference(bits, value, size_of_(value));
+    }
+    static coded_difference with_difference(local_bits& bits, int value, int size) {
         return {value, extend_difference(bits.get(size), size)};
     }
 

@@ -4,7 +4,9 @@
 # of the same size, and for PPM the square root and power per pixel), on files
 # made by the test-side writers. Prints, per file and output format, the
 # median time over several runs with its spread, the ratio to the floor, and
-# the peak memory against one pixel buffer plus the file.
+# the peak memory against one pixel buffer plus the file. The peak is the
+# conversion's own: the program's peak less what it holds before it converts
+# anything (code and libraries, measured by a run without arguments).
 #
 # usage: bench/run.sh [build directory]     (default: build-bench, configured here)
 # environment: RUNS (runs per measurement, default 5), THREADS (RAWVANE_THREADS
@@ -52,8 +54,13 @@ convert() {  # file format threads
     RAWVANE_THREADS=$3 measure "$build/rawvane" "$(option_of "$2")" "$work/$file"
 }
 
+# What the program holds with nothing to convert (it prints its usage and stops).
+base_kib=$("$build/bench/run_timed" "$build/rawvane" 2>/dev/null || true)
+base_kib=${base_kib#* }
+
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 echo "RAWVANE_THREADS=$threads, $runs runs each; times are medians in seconds, spread = (max - min) / median"
+echo "peak_MiB: the conversion's peak memory, less the $((base_kib / 1024)) MiB the program holds before converting"
 printf '%-22s %-4s %9s %7s %9s %7s %7s %9s %9s\n' file fmt time spread floor spread ratio peak_MiB limit_MiB
 for name in $files; do
     read -r _ file height width < <(grep "^$name " "$work/manifest")
@@ -68,7 +75,7 @@ for name in $files; do
         limit=$(awk -v h="$height" -v w="$width" -v f="$bytes" -v fmt="$format" 'BEGIN {
             l = 1.6 * h * w * 8 + f; if (fmt == "psd") l += 6 * (h - 8) * (w - 8); printf "%.1f", l / 1048576 }')
         awk -v n="$name" -v fmt="$format" -v t="$time" -v s="$spread" -v f="$floor" -v fs="$floor_spread" \
-            -v p="$peak" -v l="$limit" 'BEGIN {
+            -v p="$((peak - base_kib))" -v l="$limit" 'BEGIN {
             printf "%-22s %-4s %9.4f %6.1f%% %9.4f %6.1f%% %7.2f %9.1f %9.1f\n", n, fmt, t, s, f, fs, t / f, p / 1024, l }'
         rm -f "$output"
     done

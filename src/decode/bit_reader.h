@@ -116,9 +116,17 @@ public:
         count_ -= n;
         if (count_ < largest_bit_request) bit_reader_state::refill(buffer_, count_);
     }
-    std::uint32_t get(int n) {
-        if (n == 0) return 0;
-        const std::uint32_t result = peek(n);
+    // Consumes n bits (0 <= n <= 25) that `peek` has shown, leaving the top-up to
+    // the `take` that follows, so that a code and its difference cost one refill.
+    // The held bits may be fewer than 25 until then.
+    void drop(int n) { count_ -= n; }
+    // The next n bits, consumed; n = 0 takes the same steps as any other width (and
+    // gives 0), so that a width that follows the data costs no hard-to-predict branch.
+    std::uint32_t take(int n) {
+        // Rare: before the first reset, or a long difference after a `drop`.
+        if (count_ < n) bit_reader_state::refill(buffer_, count_);
+        const auto result =
+            static_cast<std::uint32_t>(std::uint64_t{buffer_} >> (count_ - n) & ((std::uint64_t{1} << n) - 1));
         skip(n);
         return result;
     }

@@ -32,7 +32,7 @@ void huff_lookup::build(const huff_node* root, difference_size_rule size_of) {
         if (node->branch[0] || walk_only) {
             // Only inner nodes are passed on, and they all lie in the pool after its root
             // (the shared leaf of an exhausted pool lies elsewhere, but is a leaf).
-            slot = {static_cast<std::int32_t>(node - root), 0, code_length, code_length, entry_kind::node};
+            slot = {static_cast<std::int32_t>(node - root), 0, code_length, 0, entry_kind::node};
             continue;
         }
         const int value = node->leaf;
@@ -43,13 +43,13 @@ void huff_lookup::build(const huff_node* root, difference_size_rule size_of) {
         }
         const int size = size_of(value);
         if (length + size > lookup_bits) {
-            slot = {size, static_cast<std::uint8_t>(value), code_length, code_length, entry_kind::value};
+            slot = {0, static_cast<std::uint8_t>(value), code_length, static_cast<std::uint8_t>(size), entry_kind::value};
             continue;
         }
         const std::uint32_t difference_bits =
             size == 0 ? 0 : bits >> (lookup_bits - length - size) & ((1u << size) - 1);
-        slot = {extend_difference(difference_bits, size), static_cast<std::uint8_t>(value), code_length,
-                static_cast<std::uint8_t>(length + size), entry_kind::whole};
+        slot = {extend_difference(difference_bits, size), static_cast<std::uint8_t>(value),
+                static_cast<std::uint8_t>(length + size), 0, entry_kind::whole};
     }
 }
 

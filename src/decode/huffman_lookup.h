@@ -22,11 +22,12 @@ using difference_size_rule = int (*)(int value);
 // The difference `bits` of `size` bits stand for: themselves when their top
 // bit is set, bits - (2^size - 1) otherwise, so that small steps of either
 // sign stay short. No bits stand for 0.
+// The sign follows the data and defeats branch prediction, so it selects by a
+// mask; a size of 0 (bits 0) comes out as 0 the same way.
 inline std::int32_t extend_difference(std::uint32_t bits, int size) {
-    if (size == 0) return 0;
     const auto value = static_cast<std::int32_t>(bits);
-    if (value >> (size - 1)) return value;
-    return value - ((std::int32_t{1} << size) - 1);
+    const std::int32_t top_clear = ((value >> ((size - 1) & 31)) & 1) - 1;  // all ones or 0
+    return value - (((std::int32_t{1} << size) - 1) & top_clear);
 }
 
 struct coded_difference {
@@ -50,38 +51,39 @@ public:
         // A tree that is a single leaf yields its value without reading a bit.
         if (!root_->branch[0]) return with_difference(bits, root_->leaf);
         const entry& found = entries_[bits.peek(lookup_bits)];
-        if (found.kind == entry_kind::whole) {
-            bits.skip(found.total_length);
-            return {found.value, found.payload};
+        if (found.kind == entry_kind::node) {
+            // A code longer than the table: the rest of the tree, walked bit by bit.
+            bits.skip(found.consumed);
+            bits.store();
+            const int value = walk_tree(root_ + found.payload);
+            bits.load();
+            return with_difference(bits, value);
         }
-        bits.skip(found.code_length);
-        if (found.kind == entry_kind::value) return with_difference(bits, found.value, found.payload);
-        // A code longer than the table: the rest of the tree, walked bit by bit.
-        bits.store();
-        const int value = walk_tree(root_ + found.payload);
-        bits.load();
-        return with_difference(bits, value);
+        // Whole entries and entries whose difference is still to be read take the
+        // same steps, the former with no bits left to read, so that which of the two
+        // comes next, as unpredictable as the data, costs no branch.
+        bits.drop(found.consumed);
+        const int size = found.trailing;
+        return {found.value, found.payload + extend_difference(bits.take(size), size)};
     }
 
 private:
     enum class entry_kind : std::uint8_t {
-        whole,  // value and difference, `total_length` bits
-        value,  // the value, `code_length` bits; a difference of `payload` bits follows
-        node,   // `code_length` bits lead to the inner node at `payload` in the pool
+        whole,  // value and difference, `consumed` bits
+        value,  // the value, `consumed` bits; a difference of `trailing` bits follows
+        node,   // `consumed` bits lead to the inner node at `payload` in the pool
     };
     struct entry {
-        std::int32_t payload;  // the difference, its size, or the node's position in the pool
+        std::int32_t payload;  // the difference, 0, or the node's position in the pool
         std::uint8_t value;
-        std::uint8_t code_length;
-        std::uint8_t total_length;
+        std::uint8_t consumed;
+        std::uint8_t trailing;
         entry_kind kind;
     };
 
     coded_difference with_difference(local_bits& bits, int value) const {
-        return with_difference(bits, value, size_of_(value));
-    }
-    static coded_difference with_difference(local_bits& bits, int value, int size) {
-        return {value, extend_difference(bits.get(size), size)};
+        const int size = size_of_(value);
+        return {value, extend_difference(bits.take(size), size)};
     }
 
     const huff_node* root_ = nullptr;

@@ -56,14 +56,7 @@ void load_compressed(const compressed_member& m) {
         for (int j = 0; j < m.rows_per_call; ++j) {
             const int row = first + j;
             const std::uint16_t* samples = scratch.data() + static_cast<std::size_t>(m.row_length) * j;
-            for (int k = 0; k < columns; ++k) {
-                const int col = k + m.first_column;
-                const int value = samples[k] & 0x3FF;
-                if (inside_image(row, col))
-                    store_sample(row, col, static_cast<std::uint16_t>(value * 16));
-                else
-                    black += value;
-            }
+            black += store_sensor_row(row, m.first_column, samples, columns, 0x3FF, 16);
         }
     }
     const std::int64_t masked_per_row = columns - camera.width;

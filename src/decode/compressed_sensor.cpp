@@ -1,5 +1,7 @@
 #include "decode/compressed_sensor.h"
 
+#include <algorithm>
+
 #include "common/failure.h"
 
 namespace rawvane {
@@ -24,6 +26,25 @@ bool sensor_width_usable() {
 std::int32_t average_black(std::int64_t sum, std::int64_t scale, std::int64_t divisor) {
     if (divisor <= 0) return 0;
     return static_cast<std::int32_t>(sum * scale / divisor);
+}
+
+std::int64_t store_sensor_row(int row, int first_col, const std::uint16_t* samples, int count,
+                              std::uint16_t value_mask, int scale) {
+    // The samples [begin, end) lie inside the image; none do on a row outside it.
+    const bool row_inside = row >= 0 && row < camera.height;
+    const int begin = row_inside ? std::clamp(-first_col, 0, count) : count;
+    const int end = row_inside ? std::clamp(camera.width - first_col, begin, count) : count;
+    std::int64_t masked = 0;
+    for (int k = 0; k < begin; ++k) masked += samples[k] & value_mask;
+    for (int k = end; k < count; ++k) masked += samples[k] & value_mask;
+    if (begin == end) return masked;
+    pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
+    const int colors[2] = {cfa_color(row, 0), cfa_color(row, 1)};
+    for (int k = begin; k < end; ++k) {
+        const int col = k + first_col;
+        out[col][colors[col & 1]] = static_cast<std::uint16_t>((samples[k] & value_mask) * scale);
+    }
+    return masked;
 }
 
 }  // namespace rawvane

@@ -15,15 +15,12 @@ namespace rawvane {
 // sensor entry can hold.
 bool sensor_width_usable();
 
-// Stores a sample of an image position into its mosaic colour's channel.
-inline void store_sample(int row, int col, std::uint16_t value) {
-    image[static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(col)]
-         [cfa_color(row, col)] = value;
-}
-
-inline bool inside_image(int row, int col) {
-    return row >= 0 && row < camera.height && col >= 0 && col < camera.width;
-}
+// One decoded sensor row: `count` samples, the first at image column `first_col`
+// of image `row`, each kept to `value_mask`. Those inside the image are stored,
+// times `scale`, into their mosaic colour's channel; the sum of the others, the
+// masked samples, is returned.
+std::int64_t store_sensor_row(int row, int first_col, const std::uint16_t* samples, int count,
+                              std::uint16_t value_mask, int scale);
 
 // The average masked sample on the 14-bit scale, `scale` turning a sample
 // onto it; 0 when no sample was meant to be masked.

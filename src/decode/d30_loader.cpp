@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/input_file.h"
@@ -41,12 +42,15 @@ struct free_deleter {
 // Joins the low 2 bits of every sample of the group, the first sample of
 // each four in a byte's least significant bits; the file position is put
 // back for the stream, of which the bit reader already holds a few bytes.
-void add_low_bits(std::uint16_t* group, std::int32_t sensor_width, int first_row) {
+// `bytes` holds one byte per sensor column; bytes the file does not have count as 0xFF.
+void add_low_bits(std::uint16_t* group, std::vector<std::uint8_t>& bytes, int first_row) {
     const std::int64_t resume = input_file.tell();
+    const auto sensor_width = static_cast<std::int32_t>(bytes.size());
     input_file.seek(low_bits_offset + std::int64_t{sensor_width} * first_row / 4);
+    const std::size_t found = input_file.read(bytes.data(), bytes.size());
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(found), bytes.end(), std::uint8_t{0xFF});
     for (std::int32_t i = 0; i < sensor_width; ++i) {
-        int byte = input_file.get_byte();
-        if (byte < 0) byte = 0xFF;
+        const int byte = bytes[static_cast<std::size_t>(i)];
         for (int j = 0; j < 4; ++j) {
             std::uint16_t& sample = group[4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(j)];
             sample = static_cast<std::uint16_t>(sample * 4 + (byte >> (2 * j) & 3));
@@ -65,6 +69,7 @@ void d30_read_crw() {
     std::unique_ptr<std::uint16_t, free_deleter> group(
         static_cast<std::uint16_t*>(std::calloc(group_samples, sizeof(std::uint16_t))));
     if (!group) fail_allocation("d30_read_crw() calloc failed");
+    std::vector<std::uint8_t> low_bytes(static_cast<std::size_t>(sensor_width));
 
     // Sizes of 16 bits keep the offset within 32 bits; anything larger lies
     // beyond every file anyway.
@@ -75,19 +80,12 @@ void d30_read_crw() {
     // damaged sensor height does not make us decode them.
     for (int g = 0; g < camera.sensor_height && g - margin.top < camera.height; g += rows_per_group) {
         decode_blocks(group.get(), sensor_width / 16);
-        add_low_bits(group.get(), sensor_width, g);
+        add_low_bits(group.get(), low_bytes, g);
         for (int j = 0; j < rows_per_group; ++j) {
             const int row = g + j - margin.top;
             if (row < 0 || row >= camera.height) continue;
             const std::uint16_t* samples = group.get() + static_cast<std::size_t>(sensor_width) * j;
-            for (int k = 0; k < sensor_width; ++k) {
-                const int col = k - margin.left;
-                const int value = samples[k] & 0xFFF;
-                if (inside_image(row, col))
-                    store_sample(row, col, static_cast<std::uint16_t>(value * 4));
-                else
-                    black += value;
-            }
+            black += store_sensor_row(row, -margin.left, samples, sensor_width, 0xFFF, 4);
         }
     }
     camera.black = average_black(black, 4, std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));

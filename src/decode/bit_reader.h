@@ -19,7 +19,8 @@ namespace bit_reader_state {
 extern std::uint32_t bit_buffer;
 extern int bit_count;
 
-// Whether any of the low `bytes` bytes of `taken` (whose higher bytes are 0) is 0xFF.
+// Whether any byte taken from the file is 0xFF: they are the low bytes of `taken`,
+// and the bytes above them are 0.
 inline bool holds_ff_byte(std::uint32_t taken) {
     const std::uint32_t inverse = ~taken;  // 0xFF bytes become zero bytes; the unused high bytes 0xFF
     return ((inverse - 0x01010101u) & ~inverse & 0x80808080u) != 0;

@@ -21,9 +21,8 @@ using difference_size_rule = int (*)(int value);
 
 // The difference `bits` of `size` bits stand for: themselves when their top
 // bit is set, bits - (2^size - 1) otherwise, so that small steps of either
-// sign stay short. No bits stand for 0.
-// The sign follows the data and defeats branch prediction, so it selects by a
-// mask; a size of 0 (bits 0) comes out as 0 the same way.
+// sign stay short. No bits stand for 0. The sign follows the data, so it is
+// chosen by a mask, not by a branch the processor would often mispredict.
 inline std::int32_t extend_difference(std::uint32_t bits, int size) {
     const auto value = static_cast<std::int32_t>(bits);
     const std::int32_t top_clear = ((value >> ((size - 1) & 31)) & 1) - 1;  // all ones or 0

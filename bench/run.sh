@@ -35,10 +35,14 @@ stats() {
         printf "%.4f %.1f\n", m, (m > 0 ? 100 * (v[NR] - v[1]) / m : 0) }'
 }
 
-# Runs "$@" $runs times; prints the median seconds, the spread and the largest peak memory (KiB).
+# Runs "$@" $runs times, each time into a fresh output (removing the last run's one
+# first, so that no run pays for discarding an earlier output); prints the median
+# seconds, the spread and the largest peak memory (KiB).
 measure() {
-    local times=() peak=0 line
+    local output=$1 times=() peak=0 line
+    shift
     for ((run = 0; run < runs; ++run)); do
+        rm -f "$output"
         line=$("$build/bench/run_timed" "$@" 2>/dev/null)
         times+=("${line% *}")
         ((${line#* } > peak)) && peak=${line#* }
@@ -51,7 +55,7 @@ option_of() { case $1 in ppm) echo -2 ;; psd) echo -3 ;; png) echo -4 ;; esac; }
 convert() {  # file format threads
     local name file height width
     read -r name file height width < <(grep "^$1 " "$work/manifest")
-    RAWVANE_THREADS=$3 measure "$build/rawvane" "$(option_of "$2")" "$work/$file"
+    RAWVANE_THREADS=$3 measure "$work/${file%.*}.$2" "$build/rawvane" "$(option_of "$2")" "$work/$file"
 }
 
 # What the program holds with nothing to convert (it prints its usage and stops).
@@ -69,7 +73,7 @@ for name in $files; do
         read -r time spread peak < <(convert "$name" "$format" "$threads")
         output="$work/${file%.*}.$format"
         out_bytes=$(stat -c %s "$output")
-        read -r floor floor_spread _ < <(measure "$build/bench/conversion_floor" "$work/$file" "$height" "$width" \
+        read -r floor floor_spread _ < <(measure "$work/floor.out" "$build/bench/conversion_floor" "$work/$file" "$height" "$width" \
                                           "$format" "$work/floor.out" "$out_bytes")
         # One pixel buffer (8 bytes per pixel) times 1.6, the file, and for PSD its planar picture.
         limit=$(awk -v h="$height" -v w="$width" -v f="$bytes" -v fmt="$format" 'BEGIN {

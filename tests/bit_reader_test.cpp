@@ -127,5 +127,34 @@ TEST(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
     }
 }
 
+// A decoder that reads an unstuffed stream by other means hands the reader on as if
+// it had read the bits itself: from any start, in the file, at its end or past it,
+// after any number of bits, the reader holds the same bits at the same file position.
+TEST(BitReader, ResumingAfterBitsReadElsewhereIsTheSameAsReadingThem) {
+    std::mt19937 random(23);
+    std::vector<std::uint8_t> file(200);
+    for (auto& byte : file) byte = static_cast<std::uint8_t>(random());
+    memory_input input(file, false);
+    for (std::int64_t start : {0, 3, 150, 197, 199, 200, 260}) {
+        for (std::uint64_t consumed : {0, 1, 7, 8, 24, 25, 31, 32, 33, 390, 1000, 1600, 5000}) {
+            SCOPED_TRACE(::testing::Message() << "start " << start << ", " << consumed << " bits");
+            input_file.seek(start);
+            get_bits(-1);
+            for (std::uint64_t left = consumed; left > 0;) {
+                const auto width = static_cast<int>(std::min<std::uint64_t>(left, 1 + random() % 25));
+                get_bits(width);
+                left -= static_cast<std::uint64_t>(width);
+            }
+            const std::int64_t expected_position = input_file.tell();
+            const std::uint32_t expected_buffer = bit_reader_state::bit_buffer;
+            const int expected_count = bit_reader_state::bit_count;
+            resume_unstuffed(start, consumed);
+            EXPECT_EQ(input_file.tell(), expected_position);
+            EXPECT_EQ(bit_reader_state::bit_buffer, expected_buffer);
+            EXPECT_EQ(bit_reader_state::bit_count, expected_count);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rawvane

@@ -74,6 +74,11 @@ inline std::uint32_t get_bits(int n) {
     return result;
 }
 
+// Leaves the reader as a reset at file offset `start` followed by reads of
+// `consumed` bits would have, for an unstuffed stream decoded by other means:
+// the same unread bits, the same file position.
+void resume_unstuffed(std::int64_t start, std::uint64_t consumed);
+
 // The next n bits (1 <= n <= 25) without consuming them, for table lookups.
 // Consuming them afterwards with `skip_bits` leaves the reader exactly where
 // `get_bits` would have.

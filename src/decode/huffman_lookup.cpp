@@ -18,7 +18,8 @@ void huff_lookup::build(const huff_node* root, difference_size_rule size_of) {
     root_ = root;
     size_of_ = size_of;
     generation_ = tree_generation();
-    const bool walk_only = tables_switched_off();
+    walk_only_ = tables_switched_off();
+    const bool walk_only = walk_only_;
     for (std::uint32_t bits = 0; bits < (1u << lookup_bits); ++bits) {
         entry& slot = entries_[bits];
         const huff_node* node = root;

@@ -11,6 +11,7 @@
 
 #include "decode/bit_reader.h"
 #include "decode/huffman_tree.h"
+#include "decode/stream_bits.h"
 
 namespace rawvane {
 
@@ -45,18 +46,20 @@ public:
         if (root != root_ || size_of != size_of_ || tree_generation() != generation_) build(root, size_of);
     }
 
-    // The next code's value and the difference that follows it, read through `bits`.
-    coded_difference decode(local_bits& bits) const {
+    // Whether lookups use the table (they walk the whole tree with RAWVANE_HUFFMAN_TABLES=0).
+    bool uses_table() const { return !walk_only_; }
+
+    // The next code's value and the difference that follows it, read through
+    // `bits`: the shared reader's `local_bits`, or a `stream_bits`.
+    template <typename Bits>
+    coded_difference decode(Bits& bits) const {
         // A tree that is a single leaf yields its value without reading a bit.
         if (!root_->branch[0]) return with_difference(bits, root_->leaf);
         const entry& found = entries_[bits.peek(lookup_bits)];
         if (found.kind == entry_kind::node) {
             // A code longer than the table: the rest of the tree, walked bit by bit.
             bits.skip(found.consumed);
-            bits.store();
-            const int value = walk_tree(root_ + found.payload);
-            bits.load();
-            return with_difference(bits, value);
+            return with_difference(bits, walk_rest(root_ + found.payload, bits));
         }
         // Whole entries and entries whose difference is still to be read take the
         // same steps, the former with no bits left to read, so that which of the two
@@ -80,7 +83,19 @@ private:
         entry_kind kind;
     };
 
-    coded_difference with_difference(local_bits& bits, int value) const {
+    static int walk_rest(const huff_node* node, local_bits& bits) {
+        bits.store();
+        const int value = walk_tree(node);
+        bits.load();
+        return value;
+    }
+    static int walk_rest(const huff_node* node, stream_bits& bits) {
+        while (node->branch[0]) node = node->branch[bits.take(1)];
+        return node->leaf;
+    }
+
+    template <typename Bits>
+    coded_difference with_difference(Bits& bits, int value) const {
         const int size = size_of_(value);
         return {value, extend_difference(bits.take(size), size)};
     }
@@ -88,6 +103,7 @@ private:
     const huff_node* root_ = nullptr;
     difference_size_rule size_of_ = nullptr;
     std::uint64_t generation_ = 0;
+    bool walk_only_ = false;
     entry entries_[1 << lookup_bits] = {};
 };
 

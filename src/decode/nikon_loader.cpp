@@ -5,14 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/input_file.h"
+#include "common/parallel.h"
 #include "common/state.h"
 #include "decode/bit_reader.h"
 #include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
 #include "decode/loaders.h"
+#include "decode/split_differences.h"
 #include "identify/byte_order.h"
 
 namespace rawvane {
@@ -107,6 +111,93 @@ std::uint16_t& sample_at(int row, int col) {
     return image[index][cfa_color(row, col)];
 }
 
+// Columns 0 and 1 of a row continue from where the previous row of the same
+// parity left them; the other columns from two columns to their left.
+// The accumulators are 64-bit: with the fixed image sizes even a damaged
+// stream moves them by no more than about 1.1e7, but the clamp must see the
+// true sum for any row length, never one wrapped round to the other end.
+struct row_start {
+    std::int64_t even;
+    std::int64_t odd;
+};
+
+// Adds the differences of a row's columns 0 and 1 to its parity's start predictors.
+row_start advance_start(std::int64_t (&start_pred)[4], int row, const std::int16_t* differences, int row_samples) {
+    std::int64_t* pred = start_pred + 2 * (row & 1);
+    if (row_samples > 0) pred[0] += differences[0];
+    if (row_samples > 1) pred[1] += differences[1];
+    return {pred[0], pred[1]};
+}
+
+// Stores a row from its differences. The samples past the image width (the
+// D1X's extra ones) lead nowhere: the predictors start afresh on the next row.
+void store_row(int row, const std::int16_t* differences, row_start start, const tone_curve& curve) {
+    const int width = camera.width;
+    pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+    const int even_color = cfa_color(row, 0);
+    const int odd_color = cfa_color(row, 1);
+    std::int64_t even = start.even;
+    std::int64_t odd = start.odd;
+    if (width > 0) out[0][even_color] = curve.stored_value(even);
+    if (width > 1) out[1][odd_color] = curve.stored_value(odd);
+    int col = 2;
+    // A pair of columns at a time keeps both predictors in registers.
+    for (; col + 1 < width; col += 2) {
+        even += differences[col];
+        odd += differences[col + 1];
+        out[col][even_color] = curve.stored_value(even);
+        out[col + 1][odd_color] = curve.stored_value(odd);
+    }
+    if (col < width) out[col][even_color] = curve.stored_value(even + differences[col]);
+}
+
+// A segment of the stream smaller than this is decoded sooner than a thread starts.
+constexpr std::int64_t least_segment_bytes = std::int64_t{64} << 10;
+
+// How many segments the stream from `start` on is decoded in at once: one per
+// thread, where the stream is long enough. Splitting relies on each code
+// depending on its own bits alone, which the stuffed form breaks.
+int decoding_segments(const huff_lookup& table, std::int64_t start) {
+    if (camera.ff_stuffing || !table.uses_table()) return 1;
+    const std::int64_t bytes = input_file.size() - start;
+    return static_cast<int>(std::clamp<std::int64_t>(bytes / least_segment_bytes, 1, thread_count()));
+}
+
+void decode_serially(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
+                     const tone_curve& curve) {
+    local_bits bits;
+    std::vector<std::int16_t> differences(static_cast<std::size_t>(row_samples));
+    for (int row = 0; row < camera.height; ++row) {
+        for (auto& difference : differences) difference = static_cast<std::int16_t>(table.decode(bits).difference);
+        store_row(row, differences.data(), advance_start(start_pred, row, differences.data(), row_samples), curve);
+    }
+    bits.store();
+}
+
+// The stream decoded in segments at once; then each row's start predictors in
+// order, and the rows in bands.
+void decode_in_segments(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
+                        const tone_curve& curve, std::int64_t start, int segments) {
+    const std::span<const std::uint8_t> file = input_file.bytes();
+    const split_differences split(table, file.subspan(std::min<std::size_t>(static_cast<std::size_t>(start), file.size())),
+                                  std::int64_t{camera.height} * row_samples, segments);
+    resume_unstuffed(start, split.bits_used());
+    const auto first_code = [&](int row) { return std::int64_t{row} * row_samples; };
+    std::vector<row_start> starts(static_cast<std::size_t>(camera.height));
+    for (int row = 0; row < camera.height; ++row) {
+        std::int16_t first_two[2] = {};
+        split.copy(first_code(row), std::min(row_samples, 2), first_two);
+        starts[static_cast<std::size_t>(row)] = advance_start(start_pred, row, first_two, row_samples);
+    }
+    run_in_bands(0, camera.height, [&](int first, int end) {
+        std::vector<std::int16_t> differences(static_cast<std::size_t>(row_samples));
+        for (int row = first; row < end; ++row) {
+            split.copy(first_code(row), row_samples, differences.data());
+            store_row(row, differences.data(), starts[static_cast<std::size_t>(row)], curve);
+        }
+    });
+}
+
 void read_compressed(int row_samples) {
     std::ranges::fill(first_tree, huff_node{});
     build_tree(first_tree, nikon_code_table);
@@ -114,11 +205,6 @@ void read_compressed(int row_samples) {
     differences.build(first_tree, difference_length);
 
     seek_to(predictor_block);
-    // Columns 0 and 1 of a row continue from where the previous row of the same
-    // parity left them; the other columns from two columns to their left.
-    // The accumulators are 64-bit: with the fixed image sizes even a damaged
-    // stream moves them by no more than about 1.1e7, but the clamp must see the
-    // true sum for any row length, never one wrapped round to the other end.
     std::int64_t start_pred[4];
     for (auto& value : start_pred) value = get_u16(input_file);
     tone_curve curve;
@@ -126,36 +212,13 @@ void read_compressed(int row_samples) {
 
     seek_to(camera.sub_ifd_offset + compressed_start_field);
     seek_to(file_offset(get_u32(input_file)));
+    const std::int64_t start = input_file.tell();
     get_bits(-1);
-
-    local_bits bits;
-    const int width = camera.width;
-    for (int row = 0; row < camera.height; ++row) {
-        pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
-        const int colors[2] = {cfa_color(row, 0), cfa_color(row, 1)};
-        // Even and odd columns each run their own predictor; a pair of columns at a
-        // time keeps both in registers.
-        std::int64_t even = 0;
-        std::int64_t odd = 0;
-        const auto sample = [&](int col, std::int64_t& pred, int color) {
-            const std::int32_t difference = differences.decode(bits).difference;
-            if (col < 2) {
-                std::int64_t& start = start_pred[2 * (row & 1) + col];
-                start += difference;
-                pred = start;
-            } else {
-                pred += difference;
-            }
-            if (col < width) out[col][color] = curve.stored_value(pred);
-        };
-        int col = 0;
-        for (; col + 1 < row_samples; col += 2) {
-            sample(col, even, colors[0]);
-            sample(col + 1, odd, colors[1]);
-        }
-        if (col < row_samples) sample(col, even, colors[0]);
-    }
-    bits.store();
+    // The table's longest difference has 12 bits, so every difference fits 16.
+    if (const int segments = decoding_segments(differences, start); segments > 1)
+        decode_in_segments(differences, row_samples, start_pred, curve, start, segments);
+    else
+        decode_serially(differences, row_samples, start_pred, curve);
 }
 
 void read_uncompressed(int extra_samples) {

@@ -1,0 +1,145 @@
+#include "decode/split_differences.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "common/parallel.h"
+
+namespace rawvane {
+
+namespace {
+
+using segment = split_differences::segment;
+
+// A decoder started at a wrong bit usually meets the true codes within a few
+// dozen codes; a segment's first codes are kept this far for the meeting.
+constexpr std::size_t meeting_window = 1024;
+// Every so many codes a segment notes where it stands, so that the end of any
+// of its codes can be found again by decoding no more than this many.
+constexpr std::size_t checkpoint_spacing = 4096;
+
+constexpr std::uint64_t no_stop = std::numeric_limits<std::uint64_t>::max();
+
+std::int64_t decoded(const segment& part) { return static_cast<std::int64_t>(part.differences.size()); }
+
+void decode_one(segment& into, const huff_lookup& table, stream_bits& bits) {
+    const std::size_t index = into.differences.size();
+    if (index % checkpoint_spacing == 0) into.checkpoints.push_back(bits.position());
+    if (index < meeting_window) into.first_starts.push_back(bits.position());
+    into.differences.push_back(static_cast<std::int16_t>(table.decode(bits).difference));
+}
+
+// Decodes onto the end of `into` the codes that start before `stop`, until it holds `limit`.
+void decode_onward(segment& into, const huff_lookup& table, std::span<const std::uint8_t> stream,
+                   std::uint64_t stop, std::int64_t limit) {
+    stream_bits bits(stream, into.end);
+    // Code by code while the codes' starts are noted; then a run of codes up to
+    // each checkpoint at a time, with nothing else to do in the loop.
+    while (decoded(into) < limit && bits.position() < stop && into.differences.size() < meeting_window)
+        decode_one(into, table, bits);
+    while (decoded(into) < limit && bits.position() < stop) {
+        const std::size_t index = into.differences.size();
+        const std::size_t run = std::min<std::size_t>(checkpoint_spacing - index % checkpoint_spacing,
+                                                       static_cast<std::size_t>(limit) - index);
+        if (index % checkpoint_spacing == 0) into.checkpoints.push_back(bits.position());
+        into.differences.resize(index + run);
+        std::int16_t* out = into.differences.data() + index;
+        std::size_t done = 0;
+        while (done < run && bits.position() < stop) out[done++] = static_cast<std::int16_t>(table.decode(bits).difference);
+        into.differences.resize(index + done);
+    }
+    into.end = bits.position();
+}
+
+// Carries the decoding of `current` on until one of its codes starts where one of
+// the first codes of `next` does, and returns that code's index in `next`; none if
+// `current` reaches `limit` codes first or passes all of them without meeting one.
+std::optional<std::int64_t> meet(segment& current, const segment& next, const huff_lookup& table,
+                                 std::span<const std::uint8_t> stream, std::int64_t limit) {
+    const std::vector<std::uint64_t>& starts = next.first_starts;
+    std::size_t candidate = 0;
+    stream_bits bits(stream, current.end);
+    std::optional<std::int64_t> met;
+    while (decoded(current) < limit) {
+        while (candidate < starts.size() && starts[candidate] < bits.position()) ++candidate;
+        if (candidate == starts.size()) break;
+        if (starts[candidate] == bits.position()) {
+            met = static_cast<std::int64_t>(candidate);
+            break;
+        }
+        decode_one(current, table, bits);
+    }
+    current.end = bits.position();
+    return met;
+}
+
+}  // namespace
+
+split_differences::split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream,
+                                     std::int64_t count, int segments)
+    : table_(table), stream_(stream), segments_(static_cast<std::size_t>(std::max(segments, 1))) {
+    const std::uint64_t bytes = stream.size();
+    const std::uint64_t parts = segments_.size();
+    const auto begin = [&](std::uint64_t index) { return bytes * index / parts * 8; };
+    run_bands(static_cast<int>(parts), [&](int index) {
+        const auto k = static_cast<std::uint64_t>(index);
+        segment& part = segments_[k];
+        part.end = begin(k);
+        // About as many codes as a segment holds at four bits a code; more only grow the buffer.
+        const std::uint64_t bits = begin(k + 1) - begin(k);
+        part.differences.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), bits / 4 + meeting_window)));
+        decode_onward(part, table_, stream_, k + 1 < parts ? begin(k + 1) : bytes * 8, count);
+    });
+    join(count);
+}
+
+void split_differences::join(std::int64_t count) {
+    std::int64_t done = 0;
+    std::int64_t from = 0;
+    for (std::size_t k = 0;; ++k) {
+        segment& current = segments_[k];
+        const std::int64_t limit = from + (count - done);
+        std::optional<std::int64_t> next_from;
+        if (k + 1 < segments_.size() && decoded(current) < limit)
+            next_from = meet(current, segments_[k + 1], table_, stream_, limit);
+        // Without a meeting this segment's own decoding is the true one up to the end.
+        if (!next_from) decode_onward(current, table_, stream_, no_stop, limit);
+        const std::int64_t until = next_from ? decoded(current) : limit;
+        pieces_.push_back({done, &current, from, until - from});
+        done += until - from;
+        if (!next_from) {
+            bits_used_ = end_of(current, until);
+            return;
+        }
+        from = *next_from;
+    }
+}
+
+std::uint64_t split_differences::end_of(const segment& source, std::int64_t code) const {
+    if (code == decoded(source)) return source.end;
+    const auto index = static_cast<std::size_t>(code);
+    const std::size_t checkpoint = index / checkpoint_spacing;
+    stream_bits bits(stream_, source.checkpoints[checkpoint]);
+    for (std::size_t i = checkpoint * checkpoint_spacing; i < index; ++i) table_.decode(bits);
+    return bits.position();
+}
+
+void split_differences::copy(std::int64_t first, int n, std::int16_t* out) const {
+    auto at = std::upper_bound(pieces_.begin(), pieces_.end(), first,
+                               [](std::int64_t code, const piece& p) { return code < p.first; });
+    --at;
+    while (n > 0) {
+        const std::int64_t offset = first - at->first;
+        const auto taken = static_cast<int>(std::min<std::int64_t>(n, at->count - offset));
+        const std::int16_t* source = at->source->differences.data() + at->from + offset;
+        std::copy(source, source + taken, out);
+        out += taken;
+        first += taken;
+        n -= taken;
+        ++at;
+    }
+}
+
+}  // namespace rawvane

@@ -1,0 +1,64 @@
+// Decoding one long unstuffed stream of coded differences on several threads.
+//
+// The stream has no restart points, but the codes find their own way: a decoder
+// started at an arbitrary bit soon lands on a bit where a code of the true
+// decoding starts, and from there on it decodes exactly the same codes, since
+// what a code decodes to depends only on where it starts. So the stream is cut
+// into segments, each decoded from its first bit on its own thread; then each
+// segment's decoding is carried on past its end until it reaches the start of
+// one of the next segment's first codes, and the next segment's codes count
+// from that one on. Where no such meeting comes within the next segment's first
+// codes, the segment is decoded on by itself, so that the result is always that
+// of one decoder reading the whole stream from its start.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "decode/huffman_lookup.h"
+
+namespace rawvane {
+
+class split_differences {
+public:
+    // Decodes `count` codes from the start of `stream` (one bits past its end)
+    // with `table`, in `segments` segments at once. The table's differences must
+    // fit 16 bits.
+    split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream, std::int64_t count,
+                      int segments);
+
+    // Differences [first, first + n) of the decoded codes, into `out`.
+    void copy(std::int64_t first, int n, std::int16_t* out) const;
+
+    // How many bits the `count` codes take.
+    std::uint64_t bits_used() const { return bits_used_; }
+
+    // One segment's decoding.
+    struct segment {
+        std::uint64_t end = 0;  // where the next code starts
+        std::vector<std::int16_t> differences;
+        std::vector<std::uint64_t> first_starts;  // where its first codes start
+        std::vector<std::uint64_t> checkpoints;   // where code i x checkpoint_spacing starts
+    };
+
+private:
+    // Codes [first, first + count) of the stream are codes [from, from + count) of a segment.
+    struct piece {
+        std::int64_t first;
+        const segment* source;
+        std::int64_t from;
+        std::int64_t count;
+    };
+
+    void join(std::int64_t count);
+    std::uint64_t end_of(const segment& source, std::int64_t code) const;
+
+    const huff_lookup& table_;
+    std::span<const std::uint8_t> stream_;
+    std::vector<segment> segments_;
+    std::vector<piece> pieces_;
+    std::uint64_t bits_used_ = 0;
+};
+
+}  // namespace rawvane

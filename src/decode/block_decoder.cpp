@@ -59,15 +59,13 @@ void decode_differences(std::int32_t (&difference)[block_size], local_bits& bits
         // name lies past the block and they are dropped.
         const auto [value, d] = tree->decode(bits);
         if (position != 0 && value == end_of_block) return;
-        int target = position;
-        if (value != skip_position) {
-            target = position + (value >> 4);
-            if (difference_size(value) != 0) {
-                if (target > last_position) return;
-                difference[target] = d;
-            }
-        }
-        if (target >= last_position) return;
+        // The skip value moves no position on; any other value by its high nibble.
+        const int target = position + (value == skip_position ? 0 : value >> 4);
+        if (target > last_position) return;
+        // A value without difference bits stores its difference of 0 where nothing
+        // was stored yet, since the positions only grow: no need to tell the cases apart.
+        difference[target] = d;
+        if (target == last_position) return;
         position = target + 1;
         tree = &second_lookup;
     }
@@ -80,15 +78,34 @@ void decode_block(std::uint16_t* out, local_bits& bits) {
     dc_carry = wrapping_add(dc_carry, difference[0]);
     difference[0] = dc_carry;
     const std::int32_t width = camera.sensor_width;
-    for (int k = 0, next_row = first_row_start(sample_count); k < block_size; ++k) {
+    // The predictors stay in registers over each run of samples between row starts.
+    std::int32_t even = parity_predictors[0];
+    std::int32_t odd = parity_predictors[1];
+    for (int k = 0, next_row = first_row_start(sample_count); k < block_size;) {
         if (k == next_row) {
-            std::fill(std::begin(parity_predictors), std::end(parity_predictors), row_start_value);
+            even = odd = row_start_value;
             next_row = width > 0 && width < block_size - k ? k + width : block_size;
         }
-        std::int32_t& predictor = parity_predictors[k & 1];
-        predictor = wrapping_add(predictor, difference[k]);
-        out[k] = static_cast<std::uint16_t>(predictor);
+        const int end = std::min(next_row, block_size);
+        if (k & 1) {
+            odd = wrapping_add(odd, difference[k]);
+            out[k] = static_cast<std::uint16_t>(odd);
+            ++k;
+        }
+        for (; k + 1 < end; k += 2) {
+            even = wrapping_add(even, difference[k]);
+            odd = wrapping_add(odd, difference[k + 1]);
+            out[k] = static_cast<std::uint16_t>(even);
+            out[k + 1] = static_cast<std::uint16_t>(odd);
+        }
+        if (k < end) {
+            even = wrapping_add(even, difference[k]);
+            out[k] = static_cast<std::uint16_t>(even);
+            ++k;
+        }
     }
+    parity_predictors[0] = even;
+    parity_predictors[1] = odd;
     sample_count += block_size;
 }
 

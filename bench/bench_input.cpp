@@ -35,7 +35,7 @@ loaded_image::loaded_image(const std::string& name, bool interpolated) {
     camera.loader();
     input_file.close();
     if (options.thermal_comp != 0) subtract_black();
-    if (interpolated) interpolate_in_place();
+    if (interpolated) interpolate_in_place(0);
 }
 
 void use_threads(int threads) { setenv("RAWVANE_THREADS", std::to_string(threads).c_str(), 1); }

@@ -25,7 +25,7 @@ void interpolation(benchmark::State& state, const std::string& name) {
         state.PauseTiming();
         std::memcpy(values.data(), mosaic.data(), mosaic.size() * sizeof mosaic[0]);
         state.ResumeTiming();
-        interpolate_in_place();
+        interpolate_in_place(0);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);
 }

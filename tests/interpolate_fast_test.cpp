@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/state.h"
+#include "driver/pipeline.h"
 #include "process/interpolate.h"
 #include "support/reference_interpolation.h"
 #include "support/saved_state.h"
@@ -83,11 +84,30 @@ protected:
         first_interpolate();
         return picture_;
     }
-    std::vector<std::uint16_t> in_place() {
+    std::vector<std::uint16_t> in_place(std::int32_t black = 0) {
         use_buffers(false);
-        interpolate_in_place();
+        interpolate_in_place(black);
         return picture_;
     }
+    // The reference over the mosaic after the black level's own subtraction.
+    std::vector<std::uint16_t> reference_less(std::int32_t black) {
+        use_buffers(true);
+        camera.black = black;
+        subtract_black();
+        copy_ = picture_;
+        testing::reference_interpolate();
+        return picture_;
+    }
+    // The mosaic as a loader leaves it: the other channels 0.
+    void clear_other_channels() {
+        for (int r = 0; r < camera.height; ++r) {
+            for (int c = 0; c < camera.width; ++c) {
+                std::uint16_t* p = &mosaic_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)) * 4];
+                for (int ch = 0; ch < 4; ++ch) if (ch != cfa_color(r, c)) p[ch] = 0;
+            }
+        }
+    }
+    const std::vector<std::uint16_t>& mosaic() const { return mosaic_; }
 
     // Both entry points, with the baseline loops and with the widest the processor has.
     void compare_all(const char* what) {
@@ -183,6 +203,34 @@ TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
             setenv("RAWVANE_THREADS", threads, 1);
             ASSERT_EQ(from_copy(), expected) << "reading the copy";
             ASSERT_EQ(in_place(), expected) << "in place";
+        }
+    }
+}
+
+// Interpolation that takes the black level off as it reads gives, in every pixel
+// written out, the picture of subtracting it first and interpolating after;
+// the border it leaves keeps the samples as loaded.
+TEST_F(FastInterpolation, SubtractingTheBlackLevelWhileReadingIsSubtractingItFirst) {
+    for (const char* threads : {"1", "3"}) {
+        setenv("RAWVANE_THREADS", threads, 1);
+        for (const auto& pattern : patterns) {
+            for (std::int32_t black : {1, 400, 12345, 70000}) {
+                SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", black " << black
+                                                << ", " << threads << " threads");
+                make_scene(41, 26, pattern, scenes[1].sample, static_cast<std::uint32_t>(black));
+                clear_other_channels();
+                const auto expected = reference_less(black);
+                const auto got = in_place(black);
+                for (int r = 0; r < camera.height; ++r) {
+                    for (int c = 0; c < camera.width; ++c) {
+                        const bool border = r < 4 || c < 4 || r >= camera.height - 4 || c >= camera.width - 4;
+                        const std::size_t at = (static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)) * 4;
+                        for (int ch = 0; ch < 4; ++ch)
+                            ASSERT_EQ(got[at + ch], border ? mosaic()[at + ch] : expected[at + ch])
+                                << "row " << r << " column " << c << " channel " << ch;
+                    }
+                }
+            }
         }
     }
 }

@@ -50,15 +50,17 @@ bool load_image(const char* path) {
 }
 
 void prepare_image() {
-    if (camera.black != 0 && options.thermal_comp != 0) {
-        std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
-        subtract_black();
-    }
+    const bool subtracting = camera.black != 0 && options.thermal_comp != 0;
+    if (subtracting) std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
     // Interpolation keeps the original samples it still needs by itself, and
-    // nothing else reads a copy: `image_copy` is never filled.
+    // nothing else reads a copy: `image_copy` is never filled. It also takes the
+    // black level off every sample as it reads it: the writers read only pixels
+    // that it rewrites.
     if (options.interp_mode >= 0) {
         std::fprintf(stderr, "First interpolation...\n");
-        interpolate_in_place();
+        interpolate_in_place(subtracting ? camera.black : 0);
+    } else if (subtracting) {
+        subtract_black();
     }
 }
 

@@ -36,6 +36,7 @@ struct interpolation_job {
     int colors;
     int width;
     const pixel* source;
+    std::int32_t black;  // subtracted from every sample read
 };
 
 // Per band: the window ring, then (in place) the saved boundary rows.
@@ -54,7 +55,7 @@ void interpolate_band(const interpolation_job& job, row_band band, std::int32_t*
             return;
         }
         std::int32_t* samples = ring + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width);
-        extract_samples(job.plan, job.source + row_start(row), row, width, samples);
+        extract_samples(job.plan, job.source + row_start(row), row, width, job.black, samples);
         window[slot] = samples;
     };
     for (int row = band.first - 2; row < band.first + 2; ++row) load(row);
@@ -79,18 +80,18 @@ scratch_memory allocate_scratch(std::size_t values) {
 void save_boundary_rows(const interpolation_job& job, row_band band, std::int32_t* saved) {
     const int rows[boundary_rows] = {band.first - 2, band.first - 1, band.end, band.end + 1};
     for (int k = 0; k < boundary_rows; ++k) {
-        extract_samples(job.plan, job.source + row_start(rows[k]), rows[k], job.width,
+        extract_samples(job.plan, job.source + row_start(rows[k]), rows[k], job.width, job.black,
                         saved + static_cast<std::size_t>(k) * static_cast<std::size_t>(job.width));
     }
 }
 
 // Interior rows [first_row, end_row) of `source`, written into `image`, over `bands` bands.
-void interpolate(const pixel* source, bool in_place, int first_row, int end_row, int bands) {
+void interpolate(const pixel* source, bool in_place, int first_row, int end_row, int bands, std::int32_t black) {
     const int top = std::max(first_row, border);
     const int bottom = std::min(end_row, camera.height - border);
     if (top >= bottom || camera.width <= 0) return;
     const interpolation_job job{make_neighbour_plan(), low_light_bias(), std::min(camera.color_count, 4),
-                                camera.width, source};
+                                camera.width, source, black};
     const std::size_t per_band = window_values(job.width) + (in_place ? saved_values(job.width) : 0);
     scratch_memory scratch = allocate_scratch(per_band * static_cast<std::size_t>(bands));
     const auto band_scratch = [&](int index) { return scratch.get() + per_band * static_cast<std::size_t>(index); };
@@ -109,16 +110,16 @@ int interior_bands() { return band_count(camera.height - 2 * border); }
 
 }  // namespace
 
-void interpolate_rows(int first_row, int end_row) { interpolate(image_copy, false, first_row, end_row, 1); }
+void interpolate_rows(int first_row, int end_row) { interpolate(image_copy, false, first_row, end_row, 1, 0); }
 
 void first_interpolate() {
     if (camera.height < 9) return;
-    interpolate(image_copy, false, 0, camera.height, interior_bands());
+    interpolate(image_copy, false, 0, camera.height, interior_bands(), 0);
 }
 
-void interpolate_in_place() {
+void interpolate_in_place(std::int32_t black) {
     if (camera.height < 9) return;
-    interpolate(image, true, 0, camera.height, interior_bands());
+    interpolate(image, true, 0, camera.height, interior_bands(), black);
 }
 
 }  // namespace rawvane

@@ -1,6 +1,8 @@
 // Fills in the missing mosaic colours of every pixel inside a 4-pixel border.
 #pragma once
 
+#include <cstdint>
+
 namespace rawvane {
 
 // Reads only `image_copy`, writes only `image`.
@@ -8,8 +10,11 @@ void first_interpolate();
 
 // The same picture as `first_interpolate` over a copy of `image`, computed in
 // `image` alone: each band of rows keeps the original samples it still needs
-// in a small window, so no second pixel buffer is needed.
-void interpolate_in_place();
+// in a small window, so no second pixel buffer is needed. Every sample read is
+// first less `black`, as the black level's subtraction beforehand would leave
+// it, so that the subtraction costs no pass of its own; the pixels of the
+// border, which nothing written out reads, keep their samples as loaded.
+void interpolate_in_place(std::int32_t black);
 
 // The work of `first_interpolate` for the interior pixels of rows [first_row, end_row)
 // only; rows outside the interior are skipped. Bands never read what another band

@@ -88,9 +88,10 @@ neighbour_plan make_neighbour_plan() {
     return plan;
 }
 
-void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t* samples) {
-    plan.loops->extract_plane(row_pixels, cfa_color(row, 0), even_count(width), samples);
-    plan.loops->extract_plane(row_pixels + 1, cfa_color(row, 1), width / 2, samples + even_count(width));
+void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t black,
+                     std::int32_t* samples) {
+    plan.loops->extract_plane(row_pixels, cfa_color(row, 0), even_count(width), black, samples);
+    plan.loops->extract_plane(row_pixels + 1, cfa_color(row, 1), width / 2, black, samples + even_count(width));
 }
 
 void interpolate_row(const neighbour_plan& plan, const row_window& window, std::int32_t bias, int colors,

@@ -40,7 +40,7 @@ struct kernel_loops {
     void (*add_samples)(std::int32_t* sums, const std::int32_t* neighbour, int count, std::int32_t weight);
     void (*store_channel)(const std::int32_t* sums, int count, std::int32_t weight, double reciprocal, pixel* out,
                           int channel);
-    void (*extract_plane)(const pixel* first_pixel, int color, int count, std::int32_t* out);
+    void (*extract_plane)(const pixel* first_pixel, int color, int count, std::int32_t black, std::int32_t* out);
 };
 
 struct neighbour_plan {
@@ -53,8 +53,10 @@ struct neighbour_plan {
 // the same picture.
 neighbour_plan make_neighbour_plan();
 
-// Samples in the layout above (`width` of them) from a row of pixels.
-void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t* samples);
+// Samples in the layout above (`width` of them) from a row of pixels, each less
+// `black` as the black level's subtraction gives it.
+void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t black,
+                     std::int32_t* samples);
 
 struct row_window {
     const std::int32_t* rows[5];  // sample rows r - 2 to r + 2

@@ -15,6 +15,7 @@
 #include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
 #include "decode/loaders.h"
+#include "decode/nikon_code_table.h"
 #include "decode/split_differences.h"
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
@@ -24,10 +25,6 @@ namespace rawvane {
 namespace {
 
 using testing::memory_input;
-
-// The Nikon code table: difference lengths 0 to 12, codes of 2 to 10 bits.
-constexpr std::uint8_t nikon_table[30] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0,
-                                          5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12, 0};
 
 int nikon_size(int value) { return value; }
 
@@ -92,7 +89,7 @@ std::vector<stream_case> stream_cases() {
 class SplitDifferences : public ::testing::Test {
 protected:
     SplitDifferences() {
-        build_tree(pool_, nikon_table);
+        build_tree(pool_, nikon_code_table);
         lookup_->build(pool_, nikon_size);
     }
 

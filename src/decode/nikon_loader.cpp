@@ -16,6 +16,7 @@
 #include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
 #include "decode/loaders.h"
+#include "decode/nikon_code_table.h"
 #include "decode/split_differences.h"
 #include "identify/byte_order.h"
 
@@ -38,12 +39,6 @@ constexpr std::int64_t curve_entries_start = predictor_block + 10;
 
 // The D1X stores 4 samples more per row than the image is wide.
 constexpr int d1x_extra_samples = 4;
-
-// Difference lengths: 16 counts of code lengths 1 to 16, then the leaf values.
-constexpr std::uint8_t nikon_code_table[30] = {
-    0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0,
-    5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12, 0,
-};
 
 // The model string must end right after the name, so "NIKON D1XS" is no D1X.
 bool is_d1x() {

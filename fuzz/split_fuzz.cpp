@@ -1,0 +1,78 @@
+// Fuzz target: a stream of Nikon codes decoded in segments at once against the
+// one decoder that reads it from its start through the shared bit reader. The
+// first bytes choose the segment count and the number of codes; any difference
+// in a code or in where the reader is left stops the run.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "common/input_file.h"
+#include "common/state.h"
+#include "decode/bit_reader.h"
+#include "decode/huffman_lookup.h"
+#include "decode/huffman_tree.h"
+#include "decode/nikon_code_table.h"
+#include "decode/split_differences.h"
+
+namespace {
+
+using namespace rawvane;
+
+constexpr std::size_t parameter_bytes = 3;
+constexpr int most_segments = 8;
+
+int nikon_size(int value) { return value; }
+
+struct reader_state {
+    std::int64_t position;
+    std::uint32_t buffer;
+    int count;
+    bool operator==(const reader_state&) const = default;
+};
+
+reader_state reader_now() {
+    return {input_file.tell(), bit_reader_state::bit_buffer, bit_reader_state::bit_count};
+}
+
+const huff_lookup& nikon_lookup() {
+    static huff_node pool[first_tree_size];
+    static const auto lookup = [] {
+        build_tree(pool, nikon_code_table);
+        auto built = std::make_unique<huff_lookup>();
+        built->build(pool, nikon_size);
+        return built;
+    }();
+    return *lookup;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < parameter_bytes) return 0;
+    const int segments = 1 + data[0] % most_segments;
+    const std::int64_t count = data[1] | data[2] << 8;
+    const std::span<const std::uint8_t> stream(data + parameter_bytes, size - parameter_bytes);
+    const huff_lookup& lookup = nikon_lookup();
+    camera.ff_stuffing = false;
+
+    input_file.open_memory(stream);
+    get_bits(-1);
+    std::vector<std::int16_t> expected(static_cast<std::size_t>(count));
+    {
+        local_bits bits;
+        for (auto& difference : expected) difference = static_cast<std::int16_t>(lookup.decode(bits).difference);
+        bits.store();
+    }
+    const reader_state expected_end = reader_now();
+
+    const split_differences split(lookup, stream, count, segments);
+    std::vector<std::int16_t> got(static_cast<std::size_t>(count));
+    split.copy(0, static_cast<int>(count), got.data());
+    resume_unstuffed(0, split.bits_used());
+    const bool same = got == expected && reader_now() == expected_end;
+    input_file.close();
+    if (!same) std::abort();
+    return 0;
+}

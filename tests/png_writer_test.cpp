@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "output/writers.h"
 #include "support/cli.h"
+#include "support/saved_state.h"
 #include "support/writer_picture.h"
 
 namespace rawvane {
@@ -86,16 +87,25 @@ struct failure_case {
     const char* name;
     // Bytes the stream takes, counted back from the end of the complete file when negative.
     long room;
+    int width;
+    int height;
 };
 
-class PngFailure : public ::testing::TestWithParam<failure_case> {};
+// Several threads, so that a failure in the rows of a picture of several chunks
+// comes while the next chunk is being converted.
+class PngFailure : public ::testing::TestWithParam<failure_case> {
+protected:
+    void SetUp() override { setenv("RAWVANE_THREADS", "4", 1); }
+
+    testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
+};
 
 // A failed write inside libpng comes back to the writer, which releases what
 // it holds (the sanitizer build would see a leak or a double free), marks the
 // output failed and returns; the next picture is written as if nothing happened.
 TEST_P(PngFailure, MarksTheOutputFailedAndRecovers) {
     const auto& c = GetParam();
-    writer_picture picture(4, 3);
+    writer_picture picture(c.width, c.height);
     picture.fill(4660, 1000, 7);
     const std::size_t complete = write_to_memory(write_png).size();
     const std::size_t room =
@@ -121,11 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PngFailure,
     ::testing::Values(
         // The signature, written by png_write_info before the row buffer exists.
-        failure_case{"InTheHeader", 0},
+        failure_case{"InTheHeader", 0, 4, 3},
         // Signature, IHDR and the IDAT chunk's length and type go through; its data does not.
-        failure_case{"InTheRows", 8 + 25 + 8},
+        failure_case{"InTheRows", 8 + 25 + 8, 4, 3},
+        // Halfway through a picture of seven chunks: libpng gives up inside a row
+        // while the threads convert the next chunk, and they must be done before
+        // the writer lets go of the rows.
+        failure_case{"InALaterChunk", 1'200'000, 1000, 400},
         // Only the closing chunk's checksum is missing: the row buffer is already released.
-        failure_case{"InTheEnd", -1}),
+        failure_case{"InTheEnd", -1, 4, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "common/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -65,6 +66,18 @@ void run_in_bands(int first_row, int end_row, const std::function<void(int first
     run_bands(count, [&](int index) {
         const row_band band = band_of(first_row, end_row, count, index);
         work(band.first, band.end);
+    });
+}
+
+void run_rows_beside(int first_row, int end_row, const std::function<void(int row)>& work,
+                     const std::function<void()>& beside) {
+    // Rows are handed out one at a time as threads come free, not cut into bands
+    // in advance: the calling thread joins in whenever beside() is done, and no
+    // thread is left alone with the end of a band. A row is far more work than taking it.
+    std::atomic<int> next{first_row};
+    run_bands(band_count(end_row - first_row), [&](int index) {
+        if (index == 0) beside();
+        for (int row = next++; row < end_row; row = next++) work(row);
     });
 }
 

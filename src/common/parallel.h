@@ -30,4 +30,11 @@ void run_bands(int count, const std::function<void(int index)>& work);
 // Cuts [first_row, end_row) into `band_count` bands and calls work(first, end) for each.
 void run_in_bands(int first_row, int end_row, const std::function<void(int first, int end)>& work);
 
+// Runs beside() on the calling thread while other threads call work(row) for the
+// rows of [first_row, end_row), taken one at a time from the top; once beside()
+// returns, the calling thread takes rows too. Returns when all have finished.
+// With one thread, beside() runs first and then every row.
+void run_rows_beside(int first_row, int end_row, const std::function<void(int row)>& work,
+                     const std::function<void()>& beside);
+
 }  // namespace rawvane

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "common/parallel.h"
 #include "common/state.h"
@@ -35,24 +36,14 @@ void convert_picture_row(int y, Visit&& visit) {
     }
 }
 
-// Rows of `row_bytes` each in a chunk: enough for every thread to get a band worth starting it for.
-int picture_chunk_rows(std::size_t row_bytes);
-
-// Converts the picture a chunk of rows at a time, the rows of a chunk in bands over
-// threads, and hands the rows on in order, top first, on the calling thread.
-// `fill(y, row)` converts picture row y into `row`, `emit(row)` takes it;
-// `buffer` holds picture_chunk_rows(row_bytes) rows of `row_bytes`.
-template <typename Fill, typename Emit>
-void convert_in_chunks(std::uint8_t* buffer, std::size_t row_bytes, Fill&& fill, Emit&& emit) {
-    const int height = picture_height();
-    const int chunk_rows = picture_chunk_rows(row_bytes);
-    for (int first = 0; first < height; first += chunk_rows) {
-        const int end = first + chunk_rows < height ? first + chunk_rows : height;
-        run_in_bands(first, end, [&](int band_first, int band_end) {
-            for (int y = band_first; y < band_end; ++y) fill(y, buffer + row_bytes * static_cast<std::size_t>(y - first));
-        });
-        for (int y = first; y < end; ++y) emit(buffer + row_bytes * static_cast<std::size_t>(y - first));
-    }
-}
+// Converts the picture a chunk of rows at a time, the rows of a chunk over threads,
+// and hands the rows on in order, top first, on the calling thread; with more than
+// one thread, a chunk is handed on while the next one is converted into a second buffer.
+// `fill(y, row)` converts picture row y into `row`; `emit(row)` takes it and returns
+// false to stop there. Returns whether every row was taken. When the buffers cannot
+// be allocated, `failure_text` is reported and the run ends.
+bool convert_in_chunks(std::size_t row_bytes, const char* failure_text,
+                       const std::function<void(int y, std::uint8_t* row)>& fill,
+                       const std::function<bool(const std::uint8_t* row)>& emit);
 
 }  // namespace rawvane

@@ -1,13 +1,10 @@
 #include <png.h>
 
-#include <cstdlib>
-
 #include "common/failure.h"
 #include "output/byte_store.h"
 #include "output/picture.h"
 #include "output/sample_limit.h"
 #include "output/writers.h"
-#include "output/zeroed_buffer.h"
 
 namespace rawvane {
 
@@ -29,11 +26,29 @@ void fill_row(int y, std::uint8_t* row) {
     });
 }
 
+// libpng reports an error by long-jumping back to the set-jump here, past any
+// destructor: so a step holds only plain values. Each step has its own set-jump,
+// so that an error never jumps past the chunk converter's threads, which must be
+// joined before the rows they write into are released. libpng's own handler has
+// already said what went wrong.
+template <typename Step>
+bool completes(png_structp png, Step&& step) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    step();
+    return true;
+}
+
+void write_header(png_structp png, png_infop info, std::FILE* out) {
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture_width()), static_cast<png_uint_32>(picture_height()), 16,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 0);
+    png_write_info(png, info);
+    png_set_swap(png);
+}
+
 }  // namespace
 
-// libpng reports an error by long-jumping back to the set-jump below, past
-// any destructor: so this function holds only plain values, and the one it
-// changes after the set-jump and reads after the jump (the row buffer) is volatile.
 void write_png(std::FILE* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return;
@@ -42,32 +57,14 @@ void write_png(std::FILE* out) {
         png_destroy_write_struct(&png, nullptr);
         return;
     }
-    std::uint8_t* volatile row = nullptr;
-    if (setjmp(png_jmpbuf(png))) {
-        // libpng's own handler has already said what went wrong.
-        std::free(row);
-        png_destroy_write_struct(&png, &info);
-        mark_output_failed();
-        return;
-    }
-    const int width = picture_width();
-    const int height = picture_height();
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 0);
-    png_write_info(png, info);
-    png_set_swap(png);
-    const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
-    row = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows(row_bytes)), row_bytes, "png calloc failed");
     // The rows are converted ahead, a chunk at a time over threads; libpng takes them in order.
-    convert_in_chunks(row, row_bytes, fill_row, [png](std::uint8_t* converted) { png_write_row(png, converted); });
-    std::free(row);
-    // png_write_end can still fail; the error path must not free the buffer again.
-    row = nullptr;
-    png_write_end(png, nullptr);
+    const auto write_row = [png](const std::uint8_t* row) { return completes(png, [&] { png_write_row(png, row); }); };
+    const bool written = completes(png, [&] { write_header(png, info, out); }) &&
+                         convert_in_chunks(bytes_per_pixel * static_cast<std::size_t>(picture_width()),
+                                           "png calloc failed", fill_row, write_row) &&
+                         completes(png, [&] { png_write_end(png, nullptr); });
     png_destroy_write_struct(&png, &info);
+    if (!written) mark_output_failed();
 }
 
 }  // namespace rawvane

@@ -1,11 +1,9 @@
 #include <cmath>
-#include <cstdlib>
 
 #include "output/picture.h"
 #include "output/sample_limit.h"
 #include "output/white_level.h"
 #include "output/writers.h"
-#include "output/zeroed_buffer.h"
 
 namespace rawvane {
 
@@ -77,9 +75,8 @@ void write_ppm(std::FILE* out) {
     const int height = picture_height();
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
-    std::uint8_t* rows = allocate_zeroed(static_cast<std::size_t>(picture_chunk_rows(row_bytes)), row_bytes, "ppm calloc failed");
     convert_in_chunks(
-        rows, row_bytes,
+        row_bytes, "ppm calloc failed",
         [&](int y, std::uint8_t* row) {
             convert_picture_row(y, [&](int x, const rgb_span& span) {
                 double scale[rgb_span_size];
@@ -87,8 +84,8 @@ void write_ppm(std::FILE* out) {
                 store(span, scale, row + bytes_per_pixel * static_cast<std::size_t>(x));
             });
         },
-        [&](const std::uint8_t* row) { std::fwrite(row, 1, row_bytes, out); });
-    std::free(rows);
+        // The driver finds a failed write in the stream; there is no use going on.
+        [&](const std::uint8_t* row) { return std::fwrite(row, 1, row_bytes, out) == row_bytes; });
 }
 
 }  // namespace rawvane

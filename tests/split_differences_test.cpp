@@ -104,9 +104,10 @@ private:
 TEST_F(SplitDifferences, GiveWhatOneDecoderReadsFromTheStart) {
     for (const auto& stream : stream_cases()) {
         const walked_stream expected = walk(pool_, stream.bytes, stream.codes);
-        for (int segments : {1, 2, 3, 8, 64}) {
-            SCOPED_TRACE(stream.name + ", " + std::to_string(segments) + " segments");
-            const split_differences split(*lookup_, stream.bytes, stream.codes, segments);
+        // Two segments a thread: from 2 segments of thousands of bytes to 128 of a few dozen.
+        for (int threads : {1, 2, 3, 8, 64}) {
+            SCOPED_TRACE(stream.name + ", " + std::to_string(threads) + " threads");
+            const split_differences split(*lookup_, stream.bytes, stream.codes, threads);
             std::vector<std::int16_t> got(static_cast<std::size_t>(stream.codes));
             split.copy(0, static_cast<int>(stream.codes), got.data());
             ASSERT_EQ(got, expected.differences);
@@ -119,7 +120,7 @@ TEST_F(SplitDifferences, GiveWhatOneDecoderReadsFromTheStart) {
 TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
     const auto stream = stream_cases().front();
     const walked_stream expected = walk(pool_, stream.bytes, stream.codes);
-    const split_differences split(*lookup_, stream.bytes, stream.codes, 7);
+    const split_differences split(*lookup_, stream.bytes, stream.codes, 4);
     std::mt19937 random(5);
     for (int i = 0; i < 500; ++i) {
         const auto first = static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(stream.codes));

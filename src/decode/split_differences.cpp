@@ -52,6 +52,44 @@ void decode_onward(segment& into, const huff_lookup& table, std::span<const std:
     into.end = bits.position();
 }
 
+// Two segments decoded together on one thread, a code of each in turn: their codes
+// do not depend on each other, so the processor works on both at once, where one
+// alone would wait for each lookup before it can start the next.
+void decode_pair(segment& a, segment& b, const huff_lookup& table, std::span<const std::uint8_t> stream,
+                 std::uint64_t stop_a, std::uint64_t stop_b, std::int64_t limit) {
+    const auto first_codes = std::min<std::int64_t>(limit, meeting_window);
+    decode_onward(a, table, stream, stop_a, first_codes);
+    decode_onward(b, table, stream, stop_b, first_codes);
+    stream_bits bits_a(stream, a.end);
+    stream_bits bits_b(stream, b.end);
+    const auto both_go_on = [&] { return bits_a.position() < stop_a && bits_b.position() < stop_b; };
+    while (decoded(a) == decoded(b) && decoded(a) < limit && both_go_on()) {
+        const std::size_t index = a.differences.size();
+        const std::size_t run = std::min<std::size_t>(checkpoint_spacing - index % checkpoint_spacing,
+                                                       static_cast<std::size_t>(limit) - index);
+        if (index % checkpoint_spacing == 0) {
+            a.checkpoints.push_back(bits_a.position());
+            b.checkpoints.push_back(bits_b.position());
+        }
+        a.differences.resize(index + run);
+        b.differences.resize(index + run);
+        std::int16_t* out_a = a.differences.data() + index;
+        std::int16_t* out_b = b.differences.data() + index;
+        std::size_t done = 0;
+        for (; done < run && both_go_on(); ++done) {
+            out_a[done] = static_cast<std::int16_t>(table.decode(bits_a).difference);
+            out_b[done] = static_cast<std::int16_t>(table.decode(bits_b).difference);
+        }
+        a.differences.resize(index + done);
+        b.differences.resize(index + done);
+    }
+    a.end = bits_a.position();
+    b.end = bits_b.position();
+    // The one that has not reached its end goes on alone.
+    decode_onward(a, table, stream, stop_a, limit);
+    decode_onward(b, table, stream, stop_b, limit);
+}
+
 // Carries the decoding of `current` on until one of its codes starts where one of
 // the first codes of `next` does, and returns that code's index in `next`; none if
 // `current` reaches `limit` codes first or passes all of them without meeting one.
@@ -77,20 +115,22 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const hu
 }  // namespace
 
 split_differences::split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream,
-                                     std::int64_t count, int segments)
-    : table_(table), stream_(stream), segments_(static_cast<std::size_t>(std::max(segments, 1))) {
+                                     std::int64_t count, int threads)
+    : table_(table), stream_(stream), segments_(2 * static_cast<std::size_t>(std::max(threads, 1))) {
     const std::uint64_t bytes = stream.size();
     const std::uint64_t parts = segments_.size();
     const auto begin = [&](std::uint64_t index) { return bytes * index / parts * 8; };
-    run_bands(static_cast<int>(parts), [&](int index) {
-        const auto k = static_cast<std::uint64_t>(index);
+    const auto stop = [&](std::uint64_t index) { return index + 1 < parts ? begin(index + 1) : bytes * 8; };
+    for (std::uint64_t k = 0; k < parts; ++k) {
         segment& part = segments_[k];
         part.end = begin(k);
         // About as many codes as a segment holds at four bits a code; more only grow the buffer.
-        const std::uint64_t bits = begin(k + 1) - begin(k);
         part.differences.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), bits / 4 + meeting_window)));
-        decode_onward(part, table_, stream_, k + 1 < parts ? begin(k + 1) : bytes * 8, count);
+            static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), (stop(k) - begin(k)) / 4 + meeting_window)));
+    }
+    run_bands(static_cast<int>(parts / 2), [&](int index) {
+        const auto k = 2 * static_cast<std::uint64_t>(index);
+        decode_pair(segments_[k], segments_[k + 1], table_, stream_, stop(k), stop(k + 1), count);
     });
     join(count);
 }

@@ -35,28 +35,35 @@ stats() {
         printf "%.4f %.1f\n", m, (m > 0 ? 100 * (v[NR] - v[1]) / m : 0) }'
 }
 
-# Runs "$@" $runs times, each time into a fresh output (removing the last run's one
-# first, so that no run pays for discarding an earlier output); prints the median
-# seconds, the spread and the largest peak memory (KiB).
-measure() {
-    local output=$1 times=() peak=0 line
+# One run of a command into a fresh output (the last run's is removed first, so
+# that no run pays for discarding it); prints the seconds and the peak memory (KiB).
+time_once() {  # output command...
+    local output=$1
     shift
+    rm -f "$output"
+    "$build/bench/run_timed" "$@" 2>/dev/null
+}
+
+# Runs the commands held in the two arrays named (each array: the output the
+# command writes, then the command) by turns, $runs times each, so that both meet
+# the machine in the same state, which on a shared machine drifts from minute to
+# minute. Prints the median seconds, the spread and the largest peak memory (KiB)
+# of the first, then the same of the second.
+measure_pair() {
+    local -n first=$1 second=$2
+    local first_times=() second_times=() first_peak=0 second_peak=0 line
     for ((run = 0; run < runs; ++run)); do
-        rm -f "$output"
-        line=$("$build/bench/run_timed" "$@" 2>/dev/null)
-        times+=("${line% *}")
-        ((${line#* } > peak)) && peak=${line#* }
+        line=$(time_once "${first[@]}")
+        first_times+=("${line% *}")
+        ((${line#* } > first_peak)) && first_peak=${line#* }
+        line=$(time_once "${second[@]}")
+        second_times+=("${line% *}")
+        ((${line#* } > second_peak)) && second_peak=${line#* }
     done
-    echo "$(printf '%s\n' "${times[@]}" | stats) $peak"
+    echo "$(printf '%s\n' "${first_times[@]}" | stats) $first_peak $(printf '%s\n' "${second_times[@]}" | stats) $second_peak"
 }
 
 option_of() { case $1 in ppm) echo -2 ;; psd) echo -3 ;; png) echo -4 ;; esac; }
-
-convert() {  # file format threads
-    local name file height width
-    read -r name file height width < <(grep "^$1 " "$work/manifest")
-    RAWVANE_THREADS=$3 measure "$work/${file%.*}.$2" "$build/rawvane" "$(option_of "$2")" "$work/$file"
-}
 
 # What the program holds with nothing to convert (it prints its usage and stops).
 base_kib=$("$build/bench/run_timed" "$build/rawvane" 2>/dev/null || true)
@@ -70,15 +77,17 @@ for name in $files; do
     read -r _ file height width < <(grep "^$name " "$work/manifest")
     bytes=$(stat -c %s "$work/$file")
     for format in $formats; do
-        read -r time spread peak < <(convert "$name" "$format" "$threads")
         output="$work/${file%.*}.$format"
-        out_bytes=$(stat -c %s "$output")
-        read -r floor floor_spread _ < <(measure "$work/floor.out" "$build/bench/conversion_floor" "$work/$file" "$height" "$width" \
-                                          "$format" "$work/floor.out" "$out_bytes")
+        conversion=("$output" env RAWVANE_THREADS="$threads" "$build/rawvane" "$(option_of "$format")" "$work/$file")
+        # A first run gives the output's size for the floor, and brings the input into the page cache.
+        time_once "${conversion[@]}" >/dev/null
+        floor=("$work/floor.out" "$build/bench/conversion_floor" "$work/$file" "$height" "$width" "$format"
+               "$work/floor.out" "$(stat -c %s "$output")")
+        read -r time spread peak floor_time floor_spread _ < <(measure_pair conversion floor)
         # One pixel buffer (8 bytes per pixel) times 1.6, the file, and for PSD its planar picture.
         limit=$(awk -v h="$height" -v w="$width" -v f="$bytes" -v fmt="$format" 'BEGIN {
             l = 1.6 * h * w * 8 + f; if (fmt == "psd") l += 6 * (h - 8) * (w - 8); printf "%.1f", l / 1048576 }')
-        awk -v n="$name" -v fmt="$format" -v t="$time" -v s="$spread" -v f="$floor" -v fs="$floor_spread" \
+        awk -v n="$name" -v fmt="$format" -v t="$time" -v s="$spread" -v f="$floor_time" -v fs="$floor_spread" \
             -v p="$((peak - base_kib))" -v l="$limit" 'BEGIN {
             printf "%-22s %-4s %9.4f %6.1f%% %9.4f %6.1f%% %7.2f %9.1f %9.1f\n", n, fmt, t, s, f, fs, t / f, p / 1024, l }'
         rm -f "$output"
@@ -86,9 +95,13 @@ for name in $files; do
 done
 
 echo
-echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4"
+echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by turns"
 for name in ${SCALING_FILES:-NikonD1X EOSD60}; do
-    read -r one _ _ < <(convert "$name" ppm 1)
-    read -r four _ _ < <(convert "$name" ppm 4)
+    read -r _ file _ _ < <(grep "^$name " "$work/manifest")
+    output="$work/${file%.*}.ppm"
+    one_thread=("$output" env RAWVANE_THREADS=1 "$build/rawvane" -2 "$work/$file")
+    four_threads=("$output" env RAWVANE_THREADS=4 "$build/rawvane" -2 "$work/$file")
+    read -r one _ _ four _ _ < <(measure_pair one_thread four_threads)
     awk -v n="$name" -v a="$one" -v b="$four" 'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx\n", n, a, b, a / b }'
+    rm -f "$output"
 done

@@ -4,6 +4,7 @@
 // side ends the conversion with no thread left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -80,10 +81,9 @@ TEST_P(ChunkedConversion, HandsOnEveryRowInOrderOnTheCallingThread) {
 // The handing side says stop at the middle row, while the next chunk may be
 // converting: no row is handed on after that, and once the call returns no
 // thread converts any more (the sanitizer build would also see one writing
-// into the released buffer).
+// into the released buffer). A picture without rows has nothing to stop.
 TEST_P(ChunkedConversion, StopsWhereTheHandingSideSaysWithNoThreadLeftBehind) {
     const int height = GetParam().height;
-    if (height < 2) GTEST_SKIP() << "no row to stop before";
     const int stop = height / 2;
     std::atomic<int> fills{0};
     int handed = 0;
@@ -96,8 +96,8 @@ TEST_P(ChunkedConversion, StopsWhereTheHandingSideSaysWithNoThreadLeftBehind) {
         [&](const std::uint8_t*) { return handed++ < stop; });
     const int fills_on_return = fills;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(taken);
-    EXPECT_EQ(handed, stop + 1);
+    EXPECT_EQ(taken, height == 0);
+    EXPECT_EQ(handed, std::min(height, stop + 1));
     EXPECT_EQ(fills, fills_on_return);
 }
 

@@ -14,6 +14,8 @@ namespace {
 
 // A band of fewer rows than this is over before a new thread would have started.
 constexpr int least_band_rows = 16;
+// Pieces per thread for work handed out as threads come free.
+constexpr int pieces_per_thread = 4;
 // More threads than this only add start-up cost on any machine we run on.
 constexpr long most_threads = 256;
 
@@ -61,9 +63,21 @@ void run_bands(int count, const std::function<void(int index)>& work) {
     for (std::thread& thread : threads) thread.join();
 }
 
+int piece_count(int rows) {
+    const int threads = band_count(rows);
+    return threads == 1 ? 1 : std::clamp(rows / least_band_rows, 1, threads * pieces_per_thread);
+}
+
+void run_pieces(int count, const std::function<void(int index)>& work) {
+    std::atomic<int> next{0};
+    run_bands(std::min(count, thread_count()), [&](int) {
+        for (int index = next++; index < count; index = next++) work(index);
+    });
+}
+
 void run_in_bands(int first_row, int end_row, const std::function<void(int first, int end)>& work) {
-    const int count = band_count(end_row - first_row);
-    run_bands(count, [&](int index) {
+    const int count = piece_count(end_row - first_row);
+    run_pieces(count, [&](int index) {
         const row_band band = band_of(first_row, end_row, count, index);
         work(band.first, band.end);
     });

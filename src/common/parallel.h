@@ -27,7 +27,18 @@ row_band band_of(int first_row, int end_row, int count, int index);
 // the system refuses to start has its band run on the calling thread instead.
 void run_bands(int count, const std::function<void(int index)>& work);
 
-// Cuts [first_row, end_row) into `band_count` bands and calls work(first, end) for each.
+// How many pieces `rows` rows are cut into for `run_pieces`: a few per thread,
+// as thin as `band_count` allows, so that a thread the machine slows down
+// leaves the rest to the others instead of holding them all up at the end.
+int piece_count(int rows);
+
+// Calls work(index) for every index from 0 to count - 1 on up to `thread_count`
+// threads (the calling thread among them), each index taken by the next thread
+// to come free, and returns when all have finished.
+void run_pieces(int count, const std::function<void(int index)>& work);
+
+// Cuts [first_row, end_row) into `piece_count` bands and calls work(first, end)
+// for each through `run_pieces`.
 void run_in_bands(int first_row, int end_row, const std::function<void(int first, int end)>& work);
 
 // Runs beside() on the calling thread while other threads call work(row) for the

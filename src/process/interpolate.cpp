@@ -101,12 +101,12 @@ void interpolate(const pixel* source, bool in_place, int first_row, int end_row,
     if (in_place) {
         for (int index = 0; index < bands; ++index) save_boundary_rows(job, band_of(top, bottom, bands, index), band_saved(index));
     }
-    run_bands(bands, [&](int index) {
+    run_pieces(bands, [&](int index) {
         interpolate_band(job, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index));
     });
 }
 
-int interior_bands() { return band_count(camera.height - 2 * border); }
+int interior_bands() { return piece_count(camera.height - 2 * border); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Fuzz target: a stream of Nikon codes decoded in segments at once against the
 // one decoder that reads it from its start through the shared bit reader. The
-// first bytes choose the thread count and the number of codes; any difference
+// first bytes choose the number of segment pairs and of codes; any difference
 // in a code or in where the reader is left stops the run.
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace {
 using namespace rawvane;
 
 constexpr std::size_t parameter_bytes = 3;
-constexpr int most_threads = 4;
+constexpr int most_pairs = 4;
 
 int nikon_size(int value) { return value; }
 
@@ -51,7 +51,7 @@ const huff_lookup& nikon_lookup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < parameter_bytes) return 0;
-    const int threads = 1 + data[0] % most_threads;
+    const int pairs = 1 + data[0] % most_pairs;
     const std::int64_t count = data[1] | data[2] << 8;
     const std::span<const std::uint8_t> stream(data + parameter_bytes, size - parameter_bytes);
     const huff_lookup& lookup = nikon_lookup();
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const reader_state expected_end = reader_now();
 
-    const split_differences split(lookup, stream, count, threads);
+    const split_differences split(lookup, stream, count, pairs);
     std::vector<std::int16_t> got(static_cast<std::size_t>(count));
     split.copy(0, static_cast<int>(count), got.data());
     resume_unstuffed(0, split.bits_used());

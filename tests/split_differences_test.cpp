@@ -104,10 +104,10 @@ private:
 TEST_F(SplitDifferences, GiveWhatOneDecoderReadsFromTheStart) {
     for (const auto& stream : stream_cases()) {
         const walked_stream expected = walk(pool_, stream.bytes, stream.codes);
-        // Two segments a thread: from 2 segments of thousands of bytes to 128 of a few dozen.
-        for (int threads : {1, 2, 3, 8, 64}) {
-            SCOPED_TRACE(stream.name + ", " + std::to_string(threads) + " threads");
-            const split_differences split(*lookup_, stream.bytes, stream.codes, threads);
+        // From 2 segments of thousands of bytes to 128 of a few dozen.
+        for (int pairs : {1, 2, 3, 8, 64}) {
+            SCOPED_TRACE(stream.name + ", " + std::to_string(pairs) + " pairs of segments");
+            const split_differences split(*lookup_, stream.bytes, stream.codes, pairs);
             std::vector<std::int16_t> got(static_cast<std::size_t>(stream.codes));
             split.copy(0, static_cast<int>(stream.codes), got.data());
             ASSERT_EQ(got, expected.differences);

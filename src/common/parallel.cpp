@@ -63,10 +63,13 @@ void run_bands(int count, const std::function<void(int index)>& work) {
     for (std::thread& thread : threads) thread.join();
 }
 
-int piece_count(int rows) {
-    const int threads = band_count(rows);
-    return threads == 1 ? 1 : std::clamp(rows / least_band_rows, 1, threads * pieces_per_thread);
+int piece_count(std::int64_t amount, std::int64_t least_piece) {
+    const std::int64_t most = std::max<std::int64_t>(amount / least_piece, 1);
+    const auto threads = std::min<std::int64_t>(most, thread_count());
+    return threads == 1 ? 1 : static_cast<int>(std::min(most, threads * pieces_per_thread));
 }
+
+int piece_count(int rows) { return piece_count(rows, least_band_rows); }
 
 void run_pieces(int count, const std::function<void(int index)>& work) {
     std::atomic<int> next{0};

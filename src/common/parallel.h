@@ -2,6 +2,7 @@
 // its own rows, so the result never depends on how many threads ran.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace rawvane {
@@ -27,9 +28,12 @@ row_band band_of(int first_row, int end_row, int count, int index);
 // the system refuses to start has its band run on the calling thread instead.
 void run_bands(int count, const std::function<void(int index)>& work);
 
-// How many pieces `rows` rows are cut into for `run_pieces`: a few per thread,
-// as thin as `band_count` allows, so that a thread the machine slows down
-// leaves the rest to the others instead of holding them all up at the end.
+// How many pieces work of `amount` units is cut into for `run_pieces`: a few
+// per thread, none of fewer than `least_piece` units, so that a thread the
+// machine slows down leaves the rest to the others instead of holding them all
+// up at the end. 1 on one thread.
+int piece_count(std::int64_t amount, std::int64_t least_piece);
+// The same for rows, in pieces as thin as `band_count` allows.
 int piece_count(int rows);
 
 // Calls work(index) for every index from 0 to count - 1 on up to `thread_count`

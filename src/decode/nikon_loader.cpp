@@ -146,16 +146,15 @@ void store_row(int row, const std::int16_t* differences, row_start start, const 
     if (col < width) out[col][even_color] = curve.stored_value(even + differences[col]);
 }
 
-// A segment of the stream smaller than this is decoded sooner than a thread starts.
-constexpr std::int64_t least_segment_bytes = std::int64_t{64} << 10;
+// A pair of segments of the stream smaller than this is decoded sooner than a thread starts.
+constexpr std::int64_t least_pair_bytes = std::int64_t{128} << 10;
 
-// How many threads decode the stream from `start` on, two segments each, where
-// the stream is long enough for them. Splitting relies on each code
-// depending on its own bits alone, which the stuffed form breaks.
-int decoding_threads(const huff_lookup& table, std::int64_t start) {
+// In how many pairs of segments the stream from `start` on is decoded, each
+// pair on one thread; 1 leaves it to one decoder. Splitting relies on each
+// code depending on its own bits alone, which the stuffed form breaks.
+int decoding_pairs(const huff_lookup& table, std::int64_t start) {
     if (camera.ff_stuffing || !table.uses_table()) return 1;
-    const std::int64_t bytes = input_file.size() - start;
-    return static_cast<int>(std::clamp<std::int64_t>(bytes / (2 * least_segment_bytes), 1, thread_count()));
+    return piece_count(input_file.size() - start, least_pair_bytes);
 }
 
 void decode_serially(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
@@ -172,10 +171,10 @@ void decode_serially(const huff_lookup& table, int row_samples, std::int64_t (&s
 // The stream decoded in segments at once; then each row's start predictors in
 // order, and the rows in bands.
 void decode_in_segments(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
-                        const tone_curve& curve, std::int64_t start, int threads) {
+                        const tone_curve& curve, std::int64_t start, int pairs) {
     const std::span<const std::uint8_t> file = input_file.bytes();
     const split_differences split(table, file.subspan(std::min<std::size_t>(static_cast<std::size_t>(start), file.size())),
-                                  std::int64_t{camera.height} * row_samples, threads);
+                                  std::int64_t{camera.height} * row_samples, pairs);
     resume_unstuffed(start, split.bits_used());
     const auto first_code = [&](int row) { return std::int64_t{row} * row_samples; };
     std::vector<row_start> starts(static_cast<std::size_t>(camera.height));
@@ -210,8 +209,8 @@ void read_compressed(int row_samples) {
     const std::int64_t start = input_file.tell();
     get_bits(-1);
     // The table's longest difference has 12 bits, so every difference fits 16.
-    if (const int threads = decoding_threads(differences, start); threads > 1)
-        decode_in_segments(differences, row_samples, start_pred, curve, start, threads);
+    if (const int pairs = decoding_pairs(differences, start); pairs > 1)
+        decode_in_segments(differences, row_samples, start_pred, curve, start, pairs);
     else
         decode_serially(differences, row_samples, start_pred, curve);
 }

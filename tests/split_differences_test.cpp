@@ -142,7 +142,14 @@ TEST(NikonLoaderInSegments, GivesThePlainDecodersPictureAndStreamPosition) {
     std::vector<std::uint8_t> random_stream(1500000);
     for (auto& byte : random_stream) byte = static_cast<std::uint8_t>(random());
     std::vector<std::uint8_t> zero_stream(1500000, 0);
-    for (const auto& [name, stream] : {std::pair{"random", random_stream}, std::pair{"zeros", zero_stream}}) {
+    struct loader_case {
+        const char* name;
+        const std::vector<std::uint8_t>& stream;
+        int rows;
+    };
+    // The last: the file holds far more than the codes can reach, and only what they can is split.
+    for (const auto& [name, stream, rows] : {loader_case{"random", random_stream, 300}, loader_case{"zeros", zero_stream, 300},
+                                             loader_case{"random, most of it past the codes", random_stream, 60}}) {
         testing::nikon_layout layout;
         layout.model = "NIKON D1X";
         layout.curve = testing::nikon_test_curve();
@@ -152,7 +159,7 @@ TEST(NikonLoaderInSegments, GivesThePlainDecodersPictureAndStreamPosition) {
         std::memset(camera.model, 0, sizeof camera.model);
         std::memcpy(camera.model, "NIKON D1X", 9);
         camera.byte_order = 0x4949;
-        camera.height = 300;
+        camera.height = rows;
         camera.width = 4024;
         camera.cfa_pattern = 0x16161616;
         camera.sub_ifd_offset = static_cast<std::int32_t>(testing::nikon_sub_ifd_offset);

@@ -149,12 +149,26 @@ void store_row(int row, const std::int16_t* differences, row_start start, const 
 // A pair of segments of the stream smaller than this is decoded sooner than a thread starts.
 constexpr std::int64_t least_pair_bytes = std::int64_t{128} << 10;
 
-// In how many pairs of segments the stream from `start` on is decoded, each
-// pair on one thread; 1 leaves it to one decoder. Splitting relies on each
-// code depending on its own bits alone, which the stuffed form breaks.
-int decoding_pairs(const huff_lookup& table, std::int64_t start) {
+// The longest code with its difference: 10 bits of code, 12 of difference.
+constexpr std::int64_t longest_code_bits = 22;
+
+// The bytes from `start` on that `codes` codes can reach. What a code decodes to
+// depends on its own bits alone, so the bytes past them change nothing; leaving
+// them out keeps the segments from decoding, and holding, the rest of a file of
+// any size.
+std::span<const std::uint8_t> reachable_stream(std::int64_t start, std::int64_t codes) {
+    const std::span<const std::uint8_t> file = input_file.bytes();
+    const std::size_t from = std::min(static_cast<std::size_t>(start), file.size());
+    const auto reach = static_cast<std::size_t>((codes * longest_code_bits + 7) / 8);
+    return file.subspan(from, std::min(reach, file.size() - from));
+}
+
+// In how many pairs of segments `stream` is decoded, each pair on one thread;
+// 1 leaves it to one decoder. Splitting relies on each code depending on its
+// own bits alone, which the stuffed form breaks.
+int decoding_pairs(const huff_lookup& table, std::span<const std::uint8_t> stream) {
     if (camera.ff_stuffing || !table.uses_table()) return 1;
-    return piece_count(input_file.size() - start, least_pair_bytes);
+    return piece_count(static_cast<std::int64_t>(stream.size()), least_pair_bytes);
 }
 
 void decode_serially(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
@@ -171,10 +185,9 @@ void decode_serially(const huff_lookup& table, int row_samples, std::int64_t (&s
 // The stream decoded in segments at once; then each row's start predictors in
 // order, and the rows in bands.
 void decode_in_segments(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
-                        const tone_curve& curve, std::int64_t start, int pairs) {
-    const std::span<const std::uint8_t> file = input_file.bytes();
-    const split_differences split(table, file.subspan(std::min<std::size_t>(static_cast<std::size_t>(start), file.size())),
-                                  std::int64_t{camera.height} * row_samples, pairs);
+                        const tone_curve& curve, std::int64_t start, std::span<const std::uint8_t> stream,
+                        int pairs) {
+    const split_differences split(table, stream, std::int64_t{camera.height} * row_samples, pairs);
     resume_unstuffed(start, split.bits_used());
     const auto first_code = [&](int row) { return std::int64_t{row} * row_samples; };
     std::vector<row_start> starts(static_cast<std::size_t>(camera.height));
@@ -209,8 +222,9 @@ void read_compressed(int row_samples) {
     const std::int64_t start = input_file.tell();
     get_bits(-1);
     // The table's longest difference has 12 bits, so every difference fits 16.
-    if (const int pairs = decoding_pairs(differences, start); pairs > 1)
-        decode_in_segments(differences, row_samples, start_pred, curve, start, pairs);
+    const std::span<const std::uint8_t> stream = reachable_stream(start, std::int64_t{camera.height} * row_samples);
+    if (const int pairs = decoding_pairs(differences, stream); pairs > 1)
+        decode_in_segments(differences, row_samples, start_pred, curve, start, stream, pairs);
     else
         decode_serially(differences, row_samples, start_pred, curve);
 }

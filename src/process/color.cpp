@@ -73,24 +73,33 @@ namespace {
 
 // The loops of `rgb_converter::convert`, built for the baseline instruction set and,
 // on x86-64, for AVX2 as well; the wider build runs where the processor has it.
-#define CONVERT_LOOPS                                                                                    \
-    {                                                                                                    \
-        /* The colour-count test taken out of the loops, so that they work on several pixels at once. */ \
-        if (to_rgb.three_colors_) {                                                                      \
-            for (int i = 0; i < count; ++i) {                                                            \
-                out.r[i] = to_rgb.scaled(pixels[i][0], 0);                                               \
-                out.g[i] = to_rgb.scaled(pixels[i][1], 1);                                               \
-                out.b[i] = to_rgb.scaled(pixels[i][2], 2);                                               \
-            }                                                                                            \
-        } else {                                                                                         \
-            for (int i = 0; i < count; ++i) {                                                            \
-                out.r[i] = to_rgb.mixed(pixels[i], 0);                                                   \
-                out.g[i] = to_rgb.mixed(pixels[i], 1);                                                   \
-                out.b[i] = to_rgb.mixed(pixels[i], 2);                                                   \
-            }                                                                                            \
-        }                                                                                                \
-        for (int i = 0; i < count; ++i)                                                                  \
-            out.magnitude_sq[i] = rgb_converter::magnitude_sq(out.r[i], out.g[i], out.b[i]);             \
+#define CONVERT_LOOPS                                                                                      \
+    {                                                                                                      \
+        /* The colour-count test taken out of the loops, and the parameters copied out of the converter */ \
+        /* into values no output can overwrite, so that the loops work on several pixels at once. */      \
+        double* __restrict r = out.r;                                                                      \
+        double* __restrict g = out.g;                                                                      \
+        double* __restrict b = out.b;                                                                      \
+        if (to_rgb.three_colors_) {                                                                        \
+            const double clip = to_rgb.clip_;                                                              \
+            const double mul[3] = {to_rgb.color_mul_[0], to_rgb.color_mul_[1], to_rgb.color_mul_[2]};       \
+            for (int i = 0; i < count; ++i) {                                                              \
+                r[i] = rgb_converter::scaled(pixels[i][0], mul[0], clip);                                   \
+                g[i] = rgb_converter::scaled(pixels[i][1], mul[1], clip);                                   \
+                b[i] = rgb_converter::scaled(pixels[i][2], mul[2], clip);                                   \
+            }                                                                                              \
+        } else {                                                                                           \
+            double matrix[3][4];                                                                           \
+            for (int row = 0; row < 3; ++row)                                                              \
+                for (int k = 0; k < 4; ++k) matrix[row][k] = to_rgb.matrix_[row][k];                       \
+            for (int i = 0; i < count; ++i) {                                                              \
+                r[i] = rgb_converter::mixed(pixels[i], matrix[0]);                                         \
+                g[i] = rgb_converter::mixed(pixels[i], matrix[1]);                                         \
+                b[i] = rgb_converter::mixed(pixels[i], matrix[2]);                                         \
+            }                                                                                              \
+        }                                                                                                  \
+        double* __restrict magnitude_sq = out.magnitude_sq;                                                \
+        for (int i = 0; i < count; ++i) magnitude_sq[i] = rgb_converter::magnitude_sq(r[i], g[i], b[i]);   \
     }
 
 }  // namespace

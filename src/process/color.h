@@ -42,26 +42,25 @@ public:
 
     void operator()(rgb_value& out, const std::uint16_t pixel[4]) const {
         if (three_colors_) {
-            out.r = scaled(pixel[0], 0);
-            out.g = scaled(pixel[1], 1);
-            out.b = scaled(pixel[2], 2);
+            out.r = scaled(pixel[0], color_mul_[0], clip_);
+            out.g = scaled(pixel[1], color_mul_[1], clip_);
+            out.b = scaled(pixel[2], color_mul_[2], clip_);
         } else {
-            out.r = mixed(pixel, 0);
-            out.g = mixed(pixel, 1);
-            out.b = mixed(pixel, 2);
+            out.r = mixed(pixel, matrix_[0]);
+            out.g = mixed(pixel, matrix_[1]);
+            out.b = mixed(pixel, matrix_[2]);
         }
         out.magnitude_sq = magnitude_sq(out.r, out.g, out.b);
     }
 
 private:
     // Three colours: the channel times its multiplier, limited to the clip level.
-    double scaled(std::uint16_t value, int channel) const {
-        const double product = static_cast<double>(value) * color_mul_[channel];
-        return product > clip_ ? clip_ : product;
+    static double scaled(std::uint16_t value, double multiplier, double clip) {
+        const double product = static_cast<double>(value) * multiplier;
+        return product > clip ? clip : product;
     }
-    // Four colours: row `row` of the matrix applied to all four channels, added from left to right.
-    double mixed(const std::uint16_t pixel[4], int row) const {
-        const double* weights = matrix_[row];
+    // Four colours: a row of the matrix applied to all four channels, added from left to right.
+    static double mixed(const std::uint16_t pixel[4], const double* weights) {
         const double sum = pixel[0] * weights[0] + pixel[1] * weights[1] + pixel[2] * weights[2] + pixel[3] * weights[3];
         return sum < 0 ? 0 : sum;
     }

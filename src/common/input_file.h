@@ -13,6 +13,27 @@
 
 namespace rawvane {
 
+// The bytes of an input and a position in them, as a value: a reader's hot loop
+// keeps it in registers, where the stream's own position would be read from and
+// written to memory around every step. The byte reads follow `input_stream`'s.
+struct byte_cursor {
+    const std::uint8_t* data;
+    std::int64_t size;
+    std::int64_t position;
+
+    int get_byte() {
+        if (position < 0 || position >= size) return -1;
+        return data[position++];
+    }
+    bool peek_word(std::uint32_t& word) const {
+        if (position < 0 || size - position < 4) return false;
+        const std::uint8_t* at = data + position;
+        word = std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+        return true;
+    }
+    void skip_peeked(int count) { position += count; }
+};
+
 class input_stream {
 public:
     // Opens a whole regular file. Returns false with errno set when that fails.
@@ -23,19 +44,19 @@ public:
     bool is_open() const { return open_; }
 
     int get_byte() {
-        if (position_ < 0 || position_ >= size()) return -1;
-        return data_[static_cast<std::size_t>(position_++)];
+        byte_cursor at = cursor();
+        const int byte = at.get_byte();
+        position_ = at.position;
+        return byte;
     }
     // The next four bytes as one number, first byte highest, when the file still
     // holds four; the position stays. For readers that take several bytes at once.
-    bool peek_word(std::uint32_t& word) const {
-        if (position_ < 0 || size() - position_ < 4) return false;
-        const std::uint8_t* at = data_.data() + position_;
-        word = std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
-        return true;
-    }
+    bool peek_word(std::uint32_t& word) const { return cursor().peek_word(word); }
     // Moves on over up to four bytes that `peek_word` has just shown.
     void skip_peeked(int count) { position_ += count; }
+    // The bytes and the position as a value, and the position taken back from one.
+    byte_cursor cursor() const { return {data_.data(), size(), position_}; }
+    void resume(const byte_cursor& at) { position_ = at.position; }
     std::size_t read(void* destination, std::size_t count);
     bool seek(std::int64_t offset);
     void seek_end() { position_ = size(); }

@@ -28,15 +28,16 @@ inline bool holds_ff_byte(std::uint32_t taken) {
 
 // Takes the bytes that bring the unread bits of `buffer` to 25 or more, all in
 // one go: the refill runs after nearly every read, so it stays inline.
-inline void refill(std::uint32_t& buffer, int& count) {
+template <typename Source>
+inline void refill(std::uint32_t& buffer, int& count, Source& source) {
     const int bytes = (largest_bit_request - count + 7) / 8;
     // Usually the bytes are all there and none is followed by a stuffed byte:
     // then they are taken in one step.
-    if (std::uint32_t ahead; input_file.peek_word(ahead)) {
+    if (std::uint32_t ahead; source.peek_word(ahead)) {
         const auto taken = static_cast<std::uint32_t>(std::uint64_t{ahead} >> (32 - 8 * bytes));
         if (!camera.ff_stuffing || !holds_ff_byte(taken)) {
             buffer = static_cast<std::uint32_t>(std::uint64_t{buffer} << (8 * bytes) | taken);
-            input_file.skip_peeked(bytes);
+            source.skip_peeked(bytes);
             count += 8 * bytes;
             return;
         }
@@ -44,18 +45,18 @@ inline void refill(std::uint32_t& buffer, int& count) {
     std::uint64_t word = buffer;
     for (int i = 0; i < bytes; ++i) {
         // Every failed read counts as 0xFF, so a stream cut short goes on as one bits.
-        const int read = input_file.get_byte();
+        const int read = source.get_byte();
         const std::uint32_t byte = read < 0 ? 0xFFu : static_cast<std::uint32_t>(read);
         word = word << 8 | byte;
         // The writer inserted a byte after every 0xFF so that no marker appears in
         // the data; it carries nothing, whatever its value.
-        if (byte == 0xFF && camera.ff_stuffing) input_file.get_byte();
+        if (byte == 0xFF && camera.ff_stuffing) source.get_byte();
     }
     buffer = static_cast<std::uint32_t>(word);
     count += 8 * bytes;
 }
 
-inline void refill() { refill(bit_buffer, bit_count); }
+inline void refill() { refill(bit_buffer, bit_count, input_file); }
 
 // Any request the inline path below does not take.
 std::uint32_t get_bits_slow(int n);
@@ -107,20 +108,22 @@ public:
     void load() {
         buffer_ = bit_reader_state::bit_buffer;
         count_ = bit_reader_state::bit_count;
+        bytes_ = input_file.cursor();
     }
     void store() const {
         bit_reader_state::bit_buffer = buffer_;
         bit_reader_state::bit_count = count_;
+        input_file.resume(bytes_);
     }
 
     // As peek_bits, skip_bits and get_bits for 0 <= n <= 25.
     std::uint32_t peek(int n) {
-        if (count_ < n) bit_reader_state::refill(buffer_, count_);
+        if (count_ < n) bit_reader_state::refill(buffer_, count_, bytes_);
         return (buffer_ >> (count_ - n)) & ((1u << n) - 1);
     }
     void skip(int n) {
         count_ -= n;
-        if (count_ < largest_bit_request) bit_reader_state::refill(buffer_, count_);
+        if (count_ < largest_bit_request) bit_reader_state::refill(buffer_, count_, bytes_);
     }
     // Consumes n bits (0 <= n <= 25) that `peek` has shown, leaving the top-up to
     // the `take` that follows, so that a code and its difference cost one refill.
@@ -130,7 +133,7 @@ public:
     // gives 0), so that a width that follows the data costs no hard-to-predict branch.
     std::uint32_t take(int n) {
         // Rare: before the first reset, or a long difference after a `drop`.
-        if (count_ < n) bit_reader_state::refill(buffer_, count_);
+        if (count_ < n) bit_reader_state::refill(buffer_, count_, bytes_);
         const auto result =
             static_cast<std::uint32_t>(std::uint64_t{buffer_} >> (count_ - n) & ((std::uint64_t{1} << n) - 1));
         skip(n);
@@ -140,6 +143,7 @@ public:
 private:
     std::uint32_t buffer_;
     int count_;
+    byte_cursor bytes_;
 };
 
 }  // namespace rawvane

@@ -80,26 +80,9 @@ inline std::uint32_t get_bits(int n) {
 // the same unread bits, the same file position.
 void resume_unstuffed(std::int64_t start, std::uint64_t consumed);
 
-// The next n bits (1 <= n <= 25) without consuming them, for table lookups.
-// Consuming them afterwards with `skip_bits` leaves the reader exactly where
-// `get_bits` would have.
-inline std::uint32_t peek_bits(int n) {
-    using namespace bit_reader_state;
-    // Only a read before the first reset can find too few bits.
-    if (bit_count < n) refill();
-    return (bit_buffer >> (bit_count - n)) & ((1u << n) - 1);
-}
-
-// Consumes n bits (0 <= n <= 25) that `peek_bits` has shown.
-inline void skip_bits(int n) {
-    using namespace bit_reader_state;
-    bit_count -= n;
-    if (bit_count < largest_bit_request) refill();
-}
-
 // The reader's state copied into a decoder's hot loop, where it can stay in
-// registers: the same bits, the same refills, the same file position as the
-// calls above. `store` hands the state back before any other reader call and
+// registers: the same bits, the same refills, the same file position as
+// `get_bits`. `store` hands the state back before any other reader call and
 // at the end; `load` takes it up again.
 class local_bits {
 public:
@@ -116,7 +99,8 @@ public:
         input_file.resume(bytes_);
     }
 
-    // As peek_bits, skip_bits and get_bits for 0 <= n <= 25.
+    // The next n bits (0 <= n <= 25) without consuming them, for table lookups;
+    // consuming them afterwards with `skip` leaves the reader where `get_bits` would have.
     std::uint32_t peek(int n) {
         if (count_ < n) bit_reader_state::refill(buffer_, count_, bytes_);
         return (buffer_ >> (count_ - n)) & ((1u << n) - 1);

@@ -156,5 +156,89 @@ TEST(BitReader, ResumingAfterBitsReadElsewhereIsTheSameAsReadingThem) {
     }
 }
 
+
+// The next `n` bits of `bits` from `at` as a number, one bits past their end.
+std::uint32_t bits_at(const std::vector<bool>& bits, std::size_t at, int n) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < n; ++i) value = value << 1 | (at + i < bits.size() && !bits[at + i] ? 0u : 1u);
+    return value;
+}
+
+struct reader_state {
+    std::uint64_t consumed;  // bits read since the reset
+    std::uint32_t buffer;
+    int count;
+    std::int64_t position;
+    bool operator==(const reader_state&) const = default;
+};
+
+reader_state state_after(std::uint64_t consumed) {
+    return {consumed, bit_reader_state::bit_buffer, bit_reader_state::bit_count, input_file.tell()};
+}
+
+// A decoder's hot loop reads 64 bits ahead, yet each time it hands the reader
+// back, the shared reader is exactly where reading the same bits through it
+// would have left it: the same held bits and count, the same file position.
+// Checked with random mixes of the loop's steps, reads through the shared
+// reader in between, streams full of 0xFF bytes, and streams that run off
+// their end within a few steps.
+TEST(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
+    for (bool stuffing : {false, true}) {
+        for (const int length : {4000, 40, 3, 0}) {
+            SCOPED_TRACE(::testing::Message() << length << " bits, stuffing " << stuffing);
+            std::mt19937 random(static_cast<unsigned>(length) + (stuffing ? 1 : 0));
+            std::vector<bool> bits;
+            bit_writer writer(stuffing);
+            for (int i = 0; i < length; ++i) {
+                bits.push_back(random() % 4 != 0);  // many 0xFF bytes
+                writer.put(bits.back() ? 1 : 0, 1);
+            }
+            memory_input input(writer.finish(), stuffing);
+            get_bits(-1);
+            std::vector<reader_state> handed_back;
+            std::uint64_t at = 0;
+            local_bits hot;
+            for (int step = 0; step < 3000; ++step) {
+                const int n = static_cast<int>(random() % 26);
+                switch (random() % 4) {
+                    case 0:
+                        ASSERT_EQ(hot.take(n), bits_at(bits, at, n)) << "bit " << at;
+                        at += n;
+                        break;
+                    case 1: {
+                        // A table lookup: a peek, the code's bits dropped, the difference taken.
+                        ASSERT_EQ(hot.peek(n), bits_at(bits, at, n)) << "bit " << at;
+                        const int code = n == 0 ? 0 : static_cast<int>(random() % (n + 1));
+                        const int difference = static_cast<int>(random() % 17);
+                        hot.drop(code);
+                        ASSERT_EQ(hot.take(difference), bits_at(bits, at + code, difference)) << "bit " << at;
+                        at += code + difference;
+                        break;
+                    }
+                    case 2:
+                        hot.skip(n);
+                        at += n;
+                        break;
+                    default:
+                        hot.store();
+                        handed_back.push_back(state_after(at));
+                        // The shared reader goes on from there before the loop takes it up again.
+                        ASSERT_EQ(get_bits(n), bits_at(bits, at, n));
+                        at += n;
+                        hot.load();
+                }
+            }
+            input_file.seek(0);
+            get_bits(-1);
+            std::uint64_t read = 0;
+            for (const reader_state& expected : handed_back) {
+                for (; read < expected.consumed; read += std::min<std::uint64_t>(expected.consumed - read, 25))
+                    get_bits(static_cast<int>(std::min<std::uint64_t>(expected.consumed - read, 25)));
+                ASSERT_EQ(state_after(read), expected);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rawvane

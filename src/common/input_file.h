@@ -6,8 +6,10 @@
 // a seek beyond the end succeeds (later reads then find the end).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -29,6 +31,13 @@ struct byte_cursor {
         if (position < 0 || size - position < 4) return false;
         const std::uint8_t* at = data + position;
         word = std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+        return true;
+    }
+    // The next eight bytes the same way, for readers that hold 64 bits.
+    bool peek_long(std::uint64_t& word) const {
+        if (position < 0 || size - position < 8) return false;
+        std::memcpy(&word, data + position, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
         return true;
     }
     void skip_peeked(int count) { position += count; }

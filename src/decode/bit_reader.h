@@ -2,6 +2,7 @@
 // each byte first, optionally dropping the byte that follows every 0xFF.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/input_file.h"
@@ -21,9 +22,22 @@ extern int bit_count;
 
 // Whether any byte taken from the file is 0xFF: they are the low bytes of `taken`,
 // and the bytes above them are 0.
-inline bool holds_ff_byte(std::uint32_t taken) {
-    const std::uint32_t inverse = ~taken;  // 0xFF bytes become zero bytes; the unused high bytes 0xFF
-    return ((inverse - 0x01010101u) & ~inverse & 0x80808080u) != 0;
+template <typename Word>
+inline bool holds_ff_byte(Word taken) {
+    constexpr Word low_bits = ~Word{0} / 0xFF;   // 0x01 in every byte
+    const Word inverse = ~taken;                 // 0xFF bytes become zero bytes; the unused high bytes 0xFF
+    return ((inverse - low_bits) & ~inverse & (low_bits << 7)) != 0;
+}
+
+// The next data byte: every failed read counts as 0xFF, so a stream cut short
+// goes on as one bits. The writer inserted a byte after every 0xFF so that no
+// marker appears in the data; it carries nothing, whatever its value.
+template <typename Source>
+inline std::uint32_t next_data_byte(Source& source) {
+    const int read = source.get_byte();
+    const std::uint32_t byte = read < 0 ? 0xFFu : static_cast<std::uint32_t>(read);
+    if (byte == 0xFF && camera.ff_stuffing) source.get_byte();
+    return byte;
 }
 
 // Takes the bytes that bring the unread bits of `buffer` to 25 or more, all in
@@ -43,15 +57,7 @@ inline void refill(std::uint32_t& buffer, int& count, Source& source) {
         }
     }
     std::uint64_t word = buffer;
-    for (int i = 0; i < bytes; ++i) {
-        // Every failed read counts as 0xFF, so a stream cut short goes on as one bits.
-        const int read = source.get_byte();
-        const std::uint32_t byte = read < 0 ? 0xFFu : static_cast<std::uint32_t>(read);
-        word = word << 8 | byte;
-        // The writer inserted a byte after every 0xFF so that no marker appears in
-        // the data; it carries nothing, whatever its value.
-        if (byte == 0xFF && camera.ff_stuffing) source.get_byte();
-    }
+    for (int i = 0; i < bytes; ++i) word = word << 8 | next_data_byte(source);
     buffer = static_cast<std::uint32_t>(word);
     count += 8 * bytes;
 }
@@ -81,9 +87,11 @@ inline std::uint32_t get_bits(int n) {
 void resume_unstuffed(std::int64_t start, std::uint64_t consumed);
 
 // The reader's state copied into a decoder's hot loop, where it can stay in
-// registers: the same bits, the same refills, the same file position as
-// `get_bits`. `store` hands the state back before any other reader call and
-// at the end; `load` takes it up again.
+// registers: the same bits and the same file position as `get_bits`, but read
+// ahead 64 bits at a time, so that a refill comes every few codes instead of
+// after nearly every one. `store` hands the state back, as `get_bits` would
+// have left it, before any other reader call and at the end; `load` takes it
+// up again.
 class local_bits {
 public:
     local_bits() { load(); }
@@ -92,42 +100,76 @@ public:
         buffer_ = bit_reader_state::bit_buffer;
         count_ = bit_reader_state::bit_count;
         bytes_ = input_file.cursor();
+        last_refill_ = {bytes_.position, 0};
     }
     void store() const {
-        bit_reader_state::bit_buffer = buffer_;
-        bit_reader_state::bit_count = count_;
-        input_file.resume(bytes_);
+        // `get_bits` holds 25 to 32 unread bits; the whole bytes held beyond those go back.
+        const int returned = std::max(count_ - largest_bit_request, 0) / 8;
+        bit_reader_state::bit_buffer = static_cast<std::uint32_t>(buffer_ >> (8 * returned));
+        bit_reader_state::bit_count = count_ - 8 * returned;
+        byte_cursor at = bytes_;
+        if (returned > 0) {
+            // They all came with the last refill, which began with fewer than 25 bits
+            // held: its other bytes are taken again from where it began, stuffing and all.
+            at.position = last_refill_.start;
+            for (int i = 0; i < last_refill_.bytes - returned; ++i) bit_reader_state::next_data_byte(at);
+        }
+        input_file.resume(at);
     }
 
     // The next n bits (0 <= n <= 25) without consuming them, for table lookups;
     // consuming them afterwards with `skip` leaves the reader where `get_bits` would have.
     std::uint32_t peek(int n) {
-        if (count_ < n) bit_reader_state::refill(buffer_, count_, bytes_);
-        return (buffer_ >> (count_ - n)) & ((1u << n) - 1);
+        if (count_ < n) refill();
+        return low_bits(buffer_ >> (count_ - n), n);
     }
     void skip(int n) {
         count_ -= n;
-        if (count_ < largest_bit_request) bit_reader_state::refill(buffer_, count_, bytes_);
+        if (count_ < largest_bit_request) refill();
     }
     // Consumes n bits (0 <= n <= 25) that `peek` has shown, leaving the top-up to
-    // the `take` that follows, so that a code and its difference cost one refill.
-    // The held bits may be fewer than 25 until then.
+    // the `take` that follows. The held bits may be fewer than 25 until then.
     void drop(int n) { count_ -= n; }
     // The next n bits, consumed; n = 0 takes the same steps as any other width (and
     // gives 0), so that a width that follows the data costs no hard-to-predict branch.
     std::uint32_t take(int n) {
-        // Rare: before the first reset, or a long difference after a `drop`.
-        if (count_ < n) bit_reader_state::refill(buffer_, count_, bytes_);
-        const auto result =
-            static_cast<std::uint32_t>(std::uint64_t{buffer_} >> (count_ - n) & ((std::uint64_t{1} << n) - 1));
+        if (count_ < n) refill();
+        const std::uint32_t result = low_bits(buffer_ >> (count_ - n), n);
         skip(n);
         return result;
     }
 
 private:
-    std::uint32_t buffer_;
+    static std::uint32_t low_bits(std::uint64_t word, int n) {
+        return static_cast<std::uint32_t>(word & ((std::uint64_t{1} << n) - 1));
+    }
+
+    // Brings the unread bits, fewer than 25, to 56 or more: whole bytes up to
+    // 63, so that no shift covers the whole word.
+    void refill() {
+        const int bytes = (63 - count_) / 8;
+        last_refill_ = {bytes_.position, bytes};
+        count_ += 8 * bytes;
+        if (std::uint64_t ahead; bytes_.peek_long(ahead)) {
+            const std::uint64_t taken = ahead >> (64 - 8 * bytes);
+            if (!camera.ff_stuffing || !bit_reader_state::holds_ff_byte(taken)) {
+                buffer_ = buffer_ << (8 * bytes) | taken;
+                bytes_.skip_peeked(bytes);
+                return;
+            }
+        }
+        for (int i = 0; i < bytes; ++i) buffer_ = buffer_ << 8 | bit_reader_state::next_data_byte(bytes_);
+    }
+
+    struct refill_start {
+        std::int64_t start;  // file position
+        int bytes;           // data bytes taken
+    };
+
+    std::uint64_t buffer_;  // the low `count_` bits are the unread ones, next bit highest
     int count_;
     byte_cursor bytes_;
+    refill_start last_refill_;
 };
 
 }  // namespace rawvane

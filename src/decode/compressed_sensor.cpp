@@ -1,19 +1,13 @@
 #include "decode/compressed_sensor.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "common/failure.h"
+#include "decode/pixel_store.h"
 
 namespace rawvane {
 
 namespace {
-
-// Where channel `channel` lies in a pixel read as one 64-bit number.
-int channel_shift(int channel) {
-    return 16 * (std::endian::native == std::endian::little ? channel : 3 - channel);
-}
 
 // The sensor-information entry stores 16-bit sizes; scratch rows are sized from the width.
 constexpr std::int32_t largest_sensor_width = 0xFFFF;
@@ -47,14 +41,10 @@ std::int64_t store_sensor_row(int row, int first_col, const std::uint16_t* sampl
     for (int k = end; k < count; ++k) masked += samples[k] & value_mask;
     if (begin == end) return masked;
     pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
-    // A pixel's other channels are 0 when its sample is stored (the image starts
-    // zeroed, and only the sample's own channel is ever written), so whole pixels
-    // are written, an even and an odd column at a time: one store each, several
-    // pixels at once, in place of a store into one channel per pixel.
+    // An even and an odd column at a time, each with its colour's place in the pixel.
     const int shifts[2] = {channel_shift(cfa_color(row, 0)), channel_shift(cfa_color(row, 1))};
     const auto put = [&](int k, int shift) {
-        const std::uint64_t value = std::uint64_t{static_cast<std::uint16_t>((samples[k] & value_mask) * scale)} << shift;
-        std::memcpy(out[k + first_col], &value, sizeof value);
+        store_sole_sample(out[k + first_col], shift, static_cast<std::uint16_t>((samples[k] & value_mask) * scale));
     };
     int k = begin;
     if ((k + first_col) & 1) put(k, shifts[1]), ++k;

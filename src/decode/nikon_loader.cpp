@@ -17,6 +17,7 @@
 #include "decode/huffman_tree.h"
 #include "decode/loaders.h"
 #include "decode/nikon_code_table.h"
+#include "decode/pixel_store.h"
 #include "decode/split_differences.h"
 #include "identify/byte_order.h"
 
@@ -100,12 +101,6 @@ private:
 // A code's value is the bit length of the difference after it (0 to 12 in the table).
 int difference_length(int value) { return value; }
 
-std::uint16_t& sample_at(int row, int col) {
-    std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
-                        static_cast<std::size_t>(col);
-    return image[index][cfa_color(row, col)];
-}
-
 // Columns 0 and 1 of a row continue from where the previous row of the same
 // parity left them; the other columns from two columns to their left.
 // The accumulators are 64-bit: with the fixed image sizes even a damaged
@@ -129,21 +124,21 @@ row_start advance_start(std::int64_t (&start_pred)[4], int row, const std::int16
 void store_row(int row, const std::int16_t* differences, row_start start, const tone_curve& curve) {
     const int width = camera.width;
     pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-    const int even_color = cfa_color(row, 0);
-    const int odd_color = cfa_color(row, 1);
+    const int even_shift = channel_shift(cfa_color(row, 0));
+    const int odd_shift = channel_shift(cfa_color(row, 1));
     std::int64_t even = start.even;
     std::int64_t odd = start.odd;
-    if (width > 0) out[0][even_color] = curve.stored_value(even);
-    if (width > 1) out[1][odd_color] = curve.stored_value(odd);
+    if (width > 0) store_sole_sample(out[0], even_shift, curve.stored_value(even));
+    if (width > 1) store_sole_sample(out[1], odd_shift, curve.stored_value(odd));
     int col = 2;
     // A pair of columns at a time keeps both predictors in registers.
     for (; col + 1 < width; col += 2) {
         even += differences[col];
         odd += differences[col + 1];
-        out[col][even_color] = curve.stored_value(even);
-        out[col + 1][odd_color] = curve.stored_value(odd);
+        store_sole_sample(out[col], even_shift, curve.stored_value(even));
+        store_sole_sample(out[col + 1], odd_shift, curve.stored_value(odd));
     }
-    if (col < width) out[col][even_color] = curve.stored_value(even + differences[col]);
+    if (col < width) store_sole_sample(out[col], even_shift, curve.stored_value(even + differences[col]));
 }
 
 // A pair of segments of the stream smaller than this is decoded sooner than a thread starts.
@@ -233,12 +228,16 @@ void read_uncompressed(int extra_samples) {
     seek_to(camera.sub_ifd_offset + uncompressed_start_field);
     seek_to(file_offset(get_u32(input_file)) + uncompressed_start_skip);
     get_bits(-1);
-
+    local_bits bits;
+    const int width = camera.width;
     for (int row = 0; row < camera.height; ++row) {
-        for (int col = 0; col < camera.width; ++col)
-            sample_at(row, col) = static_cast<std::uint16_t>(get_bits(12) * 4);
-        for (int extra = 0; extra < extra_samples; ++extra) get_bits(12);
+        pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        const int shifts[2] = {channel_shift(cfa_color(row, 0)), channel_shift(cfa_color(row, 1))};
+        for (int col = 0; col < width; ++col)
+            store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(bits.take(12) * 4));
+        for (int extra = 0; extra < extra_samples; ++extra) bits.take(12);
     }
+    bits.store();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common/input_file.h"
 #include "common/state.h"
+#include "decode/pixel_store.h"
 
 namespace rawvane {
 
@@ -25,9 +26,9 @@ void read_record(std::span<std::uint8_t> record) {
 
 void store_row(int row, std::span<const std::uint16_t> samples, int columns) {
     pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
-    for (int col = 0; col < columns; ++col) {
-        out[col][cfa_color(row, col)] = static_cast<std::uint16_t>(samples[col] * working_scale);
-    }
+    const int shifts[2] = {channel_shift(cfa_color(row, 0)), channel_shift(cfa_color(row, 1))};
+    for (int col = 0; col < columns; ++col)
+        store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(samples[col] * working_scale));
 }
 
 std::int64_t masked_sum(std::span<const std::uint16_t> masked) {

@@ -1,0 +1,27 @@
+// Storing a loaded sample into `image`. A loader writes each pixel in its own
+// colour's channel only, into an image that starts zeroed, so the pixel's other
+// channels are 0 and the whole pixel can be written in one store: loops then
+// work on several pixels at once, and fresh memory takes whole pixels in place
+// of scattered two-byte writes.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "common/state.h"
+
+namespace rawvane {
+
+// Where channel `channel` lies in a pixel read as one 64-bit number.
+inline int channel_shift(int channel) {
+    return 16 * (std::endian::native == std::endian::little ? channel : 3 - channel);
+}
+
+// The pixel holding `value` at `shift` (from `channel_shift`) and 0 in its other channels.
+inline void store_sole_sample(pixel& out, int shift, std::uint16_t value) {
+    const std::uint64_t whole = std::uint64_t{value} << shift;
+    std::memcpy(out, &whole, sizeof whole);
+}
+
+}  // namespace rawvane

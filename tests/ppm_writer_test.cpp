@@ -9,6 +9,7 @@
 
 #include "output/white_level.h"
 #include "output/writers.h"
+#include "process/interpolate.h"
 #include "support/cli.h"
 #include "support/writer_picture.h"
 
@@ -76,6 +77,75 @@ INSTANTIATE_TEST_SUITE_P(
                       white_case{"InfiniteMagnitudeInTheLastBin", 10, 10, 0, {{2, 65535}}, 1e200, 262143},
                       white_case{"NaNMagnitudeInTheFirstBin", 10, 10, 0, {}, infinity, 512}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Rows handed over in pieces, in any order, give the counts of the whole picture.
+// Each of the 100 rows of 100 pixels has a bin of its own; the top row is the
+// brightest and holds exactly 1 %, which is not more, and the bottom row comes
+// next, so the white level is the bottom row's: a row missed at either end, or
+// one of the border counted in its place, moves it.
+TEST(WhiteLevelCounting, RowsHandedOverInPiecesCountAsThePicture) {
+    constexpr int size = 100;
+    writer_picture picture(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) picture.set(x, y, static_cast<std::uint16_t>(128 * (y == 0 ? size : y)), 0, 0);
+    const std::int32_t by_pass = white_level();
+    EXPECT_EQ(by_pass, 128 * 99 + 63);
+
+    const finished_rows& counting = white_level_counting();
+    counting.begin(3);
+    // Image rows, as interpolation hands them over: the picture's lie 4 to 103.
+    const int pieces[][2] = {{60, 104}, {4, 30}, {30, 60}};
+    for (int piece = 0; piece < 3; ++piece)
+        for (int row = pieces[piece][1] - 1; row >= pieces[piece][0]; --row) counting.rows(piece, row, row + 1);
+    EXPECT_EQ(white_level(), by_pass);
+}
+
+// Counted while interpolation finishes the rows, the white level is the one its
+// own pass over the picture finds, on one thread and on several. The picture
+// grows brighter towards the bottom, so that every row counts: a row counted
+// twice or not at all moves the white level. Counts go to one white level only:
+// the next one, and one after counts that were dropped, come from the picture
+// as it then is.
+TEST(WhiteLevelCounting, WhileInterpolatingAsInItsOwnPass) {
+    testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
+    constexpr int width = 90;
+    constexpr int height = 70;
+    writer_picture picture(width, height);
+    camera.cfa_pattern = 0x94949494;
+    const auto paint = [&](int brightest) {
+        for (int y = -4; y < height + 4; ++y) {
+            for (int x = -4; x < width + 4; ++x) {
+                const auto level = static_cast<std::uint16_t>(brightest * (y + 5) / (height + 8) + (x * 37 + y * 11) % 50);
+                picture.set(x, y, level, level, level);
+            }
+        }
+    };
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        setenv("RAWVANE_THREADS", threads, 1);
+        paint(30000);
+        interpolate_in_place(0);
+        const std::int32_t by_pass = white_level();
+        EXPECT_GT(by_pass, 512);
+
+        paint(30000);
+        interpolate_in_place(0, &white_level_counting());
+        EXPECT_EQ(white_level(), by_pass);
+
+        paint(3000);
+        interpolate_in_place(0);
+        const std::int32_t darker = white_level();
+        EXPECT_LT(darker, by_pass);
+        EXPECT_EQ(white_level(), darker) << "the counts were taken once";
+
+        paint(30000);
+        interpolate_in_place(0, &white_level_counting());
+        drop_counted_white_level();
+        paint(3000);
+        interpolate_in_place(0);
+        EXPECT_EQ(white_level(), darker) << "dropped counts are gone";
+    }
+}
 
 // ---- bytes of one pixel ------------------------------------------------------
 

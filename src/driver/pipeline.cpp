@@ -12,6 +12,8 @@
 #include "driver/output_file.h"
 #include "driver/output_name.h"
 #include "identify/identify.h"
+#include "output/white_level.h"
+#include "output/writers.h"
 #include "process/interpolate.h"
 
 namespace rawvane {
@@ -58,7 +60,10 @@ void prepare_image() {
     // that it rewrites.
     if (options.interp_mode >= 0) {
         std::fprintf(stderr, "First interpolation...\n");
-        interpolate_in_place(subtracting ? camera.black : 0);
+        // The 24-bit writer's white level is counted from each row as soon as it is
+        // final, while it is still in the cache, instead of in a pass of its own.
+        const bool counting = options.writer == write_ppm;
+        interpolate_in_place(subtracting ? camera.black : 0, counting ? &white_level_counting() : nullptr);
     } else if (subtracting) {
         subtract_black();
     }
@@ -67,6 +72,7 @@ void prepare_image() {
 void release_image() {
     release_pixels(image, image_pixels);
     image = nullptr;
+    drop_counted_white_level();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "output/picture.h"
 #include "output/sample_limit.h"
@@ -23,32 +24,76 @@ int magnitude_bin(double magnitude_sq) {
     return limited_sample(std::sqrt(magnitude_sq), last_bin_start) / bin_width;
 }
 
-}  // namespace
+// 64-bit counters: no picture size can make a count wrap.
+using histogram = std::array<std::int64_t, bin_count>;
 
-std::int32_t white_level() {
-    // 64-bit counters: no picture size can make a count wrap.
-    std::array<std::int64_t, bin_count> histogram{};
+void count_rows(int first, int end, histogram& counts) {
+    for (int y = first; y < end; ++y) {
+        convert_picture_row(y, [&counts](int, const rgb_span& span) {
+            const int count = span.count;
+            int bins[rgb_span_size];
+            for (int i = 0; i < count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
+            for (int i = 0; i < count; ++i) ++counts[bins[i]];
+        });
+    }
+}
+
+// Counts made while interpolation finished the rows, one histogram per piece of
+// its work, until `white_level()` takes them.
+std::vector<histogram> counted_ahead;
+bool counts_waiting = false;
+
+const finished_rows counting = {
+    [](int pieces) { counted_ahead.assign(static_cast<std::size_t>(pieces), histogram{}); },
+    [](int piece, int first, int end) {
+        // Image rows to picture rows: those of the border are not written out.
+        const int height = picture_height();
+        count_rows(std::clamp(first - picture_border, 0, height), std::clamp(end - picture_border, 0, height),
+                   counted_ahead[static_cast<std::size_t>(piece)]);
+    },
+};
+
+histogram counted_picture() {
+    histogram total{};
+    if (counts_waiting) {
+        for (const histogram& counts : counted_ahead)
+            for (int bin = 0; bin < bin_count; ++bin) total[bin] += counts[bin];
+        drop_counted_white_level();
+        return total;
+    }
     std::mutex adding;
     // Each band counts its rows on its own; the counts are added up afterwards, which
     // gives the same histogram in any order.
     run_in_bands(0, picture_height(), [&](int first, int end) {
-        std::array<std::int64_t, bin_count> counts{};
-        for (int y = first; y < end; ++y) {
-            convert_picture_row(y, [&counts](int, const rgb_span& span) {
-                const int count = span.count;
-                int bins[rgb_span_size];
-                for (int i = 0; i < count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
-                for (int i = 0; i < count; ++i) ++counts[bins[i]];
-            });
-        }
+        histogram counts{};
+        count_rows(first, end, counts);
         const std::lock_guard<std::mutex> lock(adding);
-        for (int bin = 0; bin < bin_count; ++bin) histogram[bin] += counts[bin];
+        for (int bin = 0; bin < bin_count; ++bin) total[bin] += counts[bin];
     });
+    return total;
+}
+
+}  // namespace
+
+const finished_rows& white_level_counting() {
+    // No rows handed over (a picture too small to have any) count as none at all.
+    counted_ahead.clear();
+    counts_waiting = true;
+    return counting;
+}
+
+void drop_counted_white_level() {
+    counted_ahead = {};
+    counts_waiting = false;
+}
+
+std::int32_t white_level() {
+    const histogram counts = counted_picture();
     const auto threshold = static_cast<std::int64_t>(static_cast<double>(picture_pixel_count()) * 0.01);
     std::int64_t brighter = 0;
     int white_bin = -1;
     for (int bin = bin_count - 1; bin >= 0; --bin) {
-        brighter += histogram[bin];
+        brighter += counts[bin];
         if (brighter > threshold) {
             white_bin = bin;
             break;

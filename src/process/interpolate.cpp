@@ -43,7 +43,8 @@ struct interpolation_job {
 std::size_t window_values(int width) { return static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(width); }
 std::size_t saved_values(int width) { return static_cast<std::size_t>(boundary_rows) * static_cast<std::size_t>(width); }
 
-void interpolate_band(const interpolation_job& job, row_band band, std::int32_t* scratch, const std::int32_t* saved) {
+void interpolate_band(const interpolation_job& job, row_band band, std::int32_t* scratch, const std::int32_t* saved,
+                      const std::function<void(int row)>& finished) {
     const int width = job.width;
     std::int32_t* ring = scratch;
     const std::int32_t* window[window_rows];
@@ -65,6 +66,7 @@ void interpolate_band(const interpolation_job& job, row_band band, std::int32_t*
         row_window rows{{}, row, width};
         for (int k = 0; k < window_rows; ++k) rows.rows[k] = window[(row - 2 + k) % window_rows];
         interpolate_row(job.plan, rows, job.bias, job.colors, image + row_start(row));
+        if (finished) finished(row);
     }
 }
 
@@ -86,7 +88,8 @@ void save_boundary_rows(const interpolation_job& job, row_band band, std::int32_
 }
 
 // Interior rows [first_row, end_row) of `source`, written into `image`, over `bands` bands.
-void interpolate(const pixel* source, bool in_place, int first_row, int end_row, int bands, std::int32_t black) {
+void interpolate(const pixel* source, bool in_place, int first_row, int end_row, int bands, std::int32_t black,
+                 const finished_rows* after = nullptr) {
     const int top = std::max(first_row, border);
     const int bottom = std::min(end_row, camera.height - border);
     if (top >= bottom || camera.width <= 0) return;
@@ -101,8 +104,11 @@ void interpolate(const pixel* source, bool in_place, int first_row, int end_row,
     if (in_place) {
         for (int index = 0; index < bands; ++index) save_boundary_rows(job, band_of(top, bottom, bands, index), band_saved(index));
     }
+    if (after) after->begin(bands);
     run_pieces(bands, [&](int index) {
-        interpolate_band(job, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index));
+        std::function<void(int)> finished;
+        if (after) finished = [&](int row) { after->rows(index, row, row + 1); };
+        interpolate_band(job, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index), finished);
     });
 }
 
@@ -117,9 +123,9 @@ void first_interpolate() {
     interpolate(image_copy, false, 0, camera.height, interior_bands(), 0);
 }
 
-void interpolate_in_place(std::int32_t black) {
+void interpolate_in_place(std::int32_t black, const finished_rows* after) {
     if (camera.height < 9) return;
-    interpolate(image, true, 0, camera.height, interior_bands(), black);
+    interpolate(image, true, 0, camera.height, interior_bands(), black, after);
 }
 
 }  // namespace rawvane

@@ -2,11 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace rawvane {
 
 // Reads only `image_copy`, writes only `image`.
 void first_interpolate();
+
+// Work on rows as soon as interpolation has finished them, while they are still
+// in the cache: `begin(pieces)` comes first, then `rows(piece, first, end)` for
+// interior rows [first, end) of `image`, from the thread that interpolated them.
+// The calls of one piece (0 to pieces - 1) come from one thread at a time, so
+// each piece can keep state of its own without locks.
+struct finished_rows {
+    std::function<void(int pieces)> begin;
+    std::function<void(int piece, int first, int end)> rows;
+};
 
 // The same picture as `first_interpolate` over a copy of `image`, computed in
 // `image` alone: each band of rows keeps the original samples it still needs
@@ -14,7 +25,8 @@ void first_interpolate();
 // first less `black`, as the black level's subtraction beforehand would leave
 // it, so that the subtraction costs no pass of its own; the pixels of the
 // border, which nothing written out reads, keep their samples as loaded.
-void interpolate_in_place(std::int32_t black);
+// Every interior row is handed to `after`, when given, once it is final.
+void interpolate_in_place(std::int32_t black, const finished_rows* after = nullptr);
 
 // The work of `first_interpolate` for the interior pixels of rows [first_row, end_row)
 // only; rows outside the interior are skipped. Bands never read what another band

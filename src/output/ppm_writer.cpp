@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "output/picture.h"
 #include "output/sample_limit.h"
@@ -47,8 +49,19 @@ void store_colour(const rgb_span& span, const double* scale, std::uint8_t* __res
         levels[1][i] = limited_sample(span.g[i] * scale[i], 255);
         levels[2][i] = limited_sample(span.b[i] * scale[i], 255);
     }
-    for (int i = 0; i < count; ++i) {
-        for (int c = 0; c < 3; ++c) out[3 * i + c] = static_cast<std::uint8_t>(levels[c][i]);
+    if constexpr (std::endian::native == std::endian::little) {
+        // A pixel's three bytes go out in one four-byte store, whose fourth byte the
+        // next pixel's store overwrites; the last pixel's would lie past the span.
+        std::uint32_t packed[rgb_span_size];
+        for (int i = 0; i < count; ++i)
+            packed[i] = static_cast<std::uint32_t>(levels[0][i]) | static_cast<std::uint32_t>(levels[1][i]) << 8 |
+                        static_cast<std::uint32_t>(levels[2][i]) << 16;
+        for (int i = 0; i + 1 < count; ++i) std::memcpy(out + 3 * i, &packed[i], sizeof packed[i]);
+        if (count > 0) std::memcpy(out + 3 * (count - 1), &packed[count - 1], 3);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            for (int c = 0; c < 3; ++c) out[3 * i + c] = static_cast<std::uint8_t>(levels[c][i]);
+        }
     }
 }
 

@@ -53,8 +53,8 @@ public:
     // `bits`: the shared reader's `local_bits`, or a `stream_bits`.
     template <typename Bits>
     coded_difference decode(Bits& bits) const {
-        // A tree that is a single leaf yields its value without reading a bit.
-        if (!root_->branch[0]) return with_difference(bits, root_->leaf);
+        // A tree that is a single leaf has entries of no code bits: its value comes
+        // without a bit consumed, as the walk gives it.
         const entry& found = entries_[bits.peek(lookup_bits)];
         if (found.kind == entry_kind::node) {
             // A code longer than the table: the rest of the tree, walked bit by bit.

@@ -83,13 +83,9 @@ private:
         entry_kind kind;
     };
 
-    static int walk_rest(const huff_node* node, local_bits& bits) {
-        bits.store();
-        const int value = walk_tree(node);
-        bits.load();
-        return value;
-    }
-    static int walk_rest(const huff_node* node, stream_bits& bits) {
+    // The walk of `walk_tree`, a bit at a time, through the decoder's own reader.
+    template <typename Bits>
+    static int walk_rest(const huff_node* node, Bits& bits) {
         while (node->branch[0]) node = node->branch[bits.take(1)];
         return node->leaf;
     }

@@ -8,7 +8,6 @@
 namespace rawvane {
 
 namespace {
-
 // The sensor-information entry stores 16-bit sizes; scratch rows are sized from the width.
 constexpr std::int32_t largest_sensor_width = 0xFFFF;
 }  // namespace
@@ -42,7 +41,7 @@ std::int64_t store_sensor_row(int row, int first_col, const std::uint16_t* sampl
     if (begin == end) return masked;
     pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
     // An even and an odd column at a time, each with its colour's place in the pixel.
-    const int shifts[2] = {channel_shift(cfa_color(row, 0)), channel_shift(cfa_color(row, 1))};
+    const auto shifts = row_channel_shifts(row);
     const auto put = [&](int k, int shift) {
         store_sole_sample(out[k + first_col], shift, static_cast<std::uint16_t>((samples[k] & value_mask) * scale));
     };

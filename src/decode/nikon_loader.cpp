@@ -124,8 +124,7 @@ row_start advance_start(std::int64_t (&start_pred)[4], int row, const std::int16
 void store_row(int row, const std::int16_t* differences, row_start start, const tone_curve& curve) {
     const int width = camera.width;
     pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-    const int even_shift = channel_shift(cfa_color(row, 0));
-    const int odd_shift = channel_shift(cfa_color(row, 1));
+    const auto [even_shift, odd_shift] = row_channel_shifts(row);
     std::int64_t even = start.even;
     std::int64_t odd = start.odd;
     if (width > 0) store_sole_sample(out[0], even_shift, curve.stored_value(even));
@@ -232,7 +231,7 @@ void read_uncompressed(int extra_samples) {
     const int width = camera.width;
     for (int row = 0; row < camera.height; ++row) {
         pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-        const int shifts[2] = {channel_shift(cfa_color(row, 0)), channel_shift(cfa_color(row, 1))};
+        const auto shifts = row_channel_shifts(row);
         for (int col = 0; col < width; ++col)
             store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(bits.take(12) * 4));
         for (int extra = 0; extra < extra_samples; ++extra) bits.take(12);

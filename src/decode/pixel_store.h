@@ -5,6 +5,7 @@
 // of scattered two-byte writes.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,11 @@ namespace rawvane {
 // Where channel `channel` lies in a pixel read as one 64-bit number.
 inline int channel_shift(int channel) {
     return 16 * (std::endian::native == std::endian::little ? channel : 3 - channel);
+}
+
+// The shifts of the colours of a row's even and odd columns.
+inline std::array<int, 2> row_channel_shifts(int row) {
+    return {channel_shift(cfa_color(row, 0)), channel_shift(cfa_color(row, 1))};
 }
 
 // The pixel holding `value` at `shift` (from `channel_shift`) and 0 in its other channels.

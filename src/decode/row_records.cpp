@@ -26,7 +26,7 @@ void read_record(std::span<std::uint8_t> record) {
 
 void store_row(int row, std::span<const std::uint16_t> samples, int columns) {
     pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
-    const int shifts[2] = {channel_shift(cfa_color(row, 0)), channel_shift(cfa_color(row, 1))};
+    const auto shifts = row_channel_shifts(row);
     for (int col = 0; col < columns; ++col)
         store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(samples[col] * working_scale));
 }

@@ -48,10 +48,12 @@ time_once() {  # output command...
 # command writes, then the command) by turns, $runs times each, so that both meet
 # the machine in the same state, which on a shared machine drifts from minute to
 # minute. Prints the median seconds, the spread and the largest peak memory (KiB)
-# of the first, then the same of the second.
+# of the first, then the same of the second, then the median of the ratios of
+# first to second run by run: each ratio compares two runs made back to back, so
+# that a slow stretch of the machine moves both of its sides alike.
 measure_pair() {
     local -n first=$1 second=$2
-    local first_times=() second_times=() first_peak=0 second_peak=0 line
+    local first_times=() second_times=() ratios=() first_peak=0 second_peak=0 line
     for ((run = 0; run < runs; ++run)); do
         line=$(time_once "${first[@]}")
         first_times+=("${line% *}")
@@ -59,8 +61,11 @@ measure_pair() {
         line=$(time_once "${second[@]}")
         second_times+=("${line% *}")
         ((${line#* } > second_peak)) && second_peak=${line#* }
+        ratios+=("$(awk -v a="${first_times[-1]}" -v b="${second_times[-1]}" 'BEGIN { printf "%.6f", (b > 0 ? a / b : 0) }')")
     done
-    echo "$(printf '%s\n' "${first_times[@]}" | stats) $first_peak $(printf '%s\n' "${second_times[@]}" | stats) $second_peak"
+    local ratio
+    read -r ratio _ < <(printf '%s\n' "${ratios[@]}" | stats)
+    echo "$(printf '%s\n' "${first_times[@]}" | stats) $first_peak $(printf '%s\n' "${second_times[@]}" | stats) $second_peak $ratio"
 }
 
 option_of() { case $1 in ppm) echo -2 ;; psd) echo -3 ;; png) echo -4 ;; esac; }
@@ -71,6 +76,7 @@ base_kib=${base_kib#* }
 
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 echo "RAWVANE_THREADS=$threads, $runs runs each; times are medians in seconds, spread = (max - min) / median"
+echo "ratio: the median of the ratios of conversion to floor, each of two runs made back to back"
 echo "peak_MiB: the conversion's peak memory, less the $((base_kib / 1024)) MiB the program holds before converting"
 printf '%-22s %-4s %9s %7s %9s %7s %7s %9s %9s\n' file fmt time spread floor spread ratio peak_MiB limit_MiB
 for name in $files; do
@@ -83,25 +89,25 @@ for name in $files; do
         time_once "${conversion[@]}" >/dev/null
         floor=("$work/floor.out" "$build/bench/conversion_floor" "$work/$file" "$height" "$width" "$format"
                "$work/floor.out" "$(stat -c %s "$output")")
-        read -r time spread peak floor_time floor_spread _ < <(measure_pair conversion floor)
+        read -r time spread peak floor_time floor_spread _ ratio < <(measure_pair conversion floor)
         # One pixel buffer (8 bytes per pixel) times 1.6, the file, and for PSD its planar picture.
         limit=$(awk -v h="$height" -v w="$width" -v f="$bytes" -v fmt="$format" 'BEGIN {
             l = 1.6 * h * w * 8 + f; if (fmt == "psd") l += 6 * (h - 8) * (w - 8); printf "%.1f", l / 1048576 }')
         awk -v n="$name" -v fmt="$format" -v t="$time" -v s="$spread" -v f="$floor_time" -v fs="$floor_spread" \
-            -v p="$((peak - base_kib))" -v l="$limit" 'BEGIN {
-            printf "%-22s %-4s %9.4f %6.1f%% %9.4f %6.1f%% %7.2f %9.1f %9.1f\n", n, fmt, t, s, f, fs, t / f, p / 1024, l }'
+            -v r="$ratio" -v p="$((peak - base_kib))" -v l="$limit" 'BEGIN {
+            printf "%-22s %-4s %9.4f %6.1f%% %9.4f %6.1f%% %7.2f %9.1f %9.1f\n", n, fmt, t, s, f, fs, r, p / 1024, l }'
         rm -f "$output"
     done
 done
 
 echo
-echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by turns"
+echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by turns; the speed-up as the ratio above"
 for name in ${SCALING_FILES:-NikonD1X EOSD60}; do
     read -r _ file _ _ < <(grep "^$name " "$work/manifest")
     output="$work/${file%.*}.ppm"
     one_thread=("$output" env RAWVANE_THREADS=1 "$build/rawvane" -2 "$work/$file")
     four_threads=("$output" env RAWVANE_THREADS=4 "$build/rawvane" -2 "$work/$file")
-    read -r one _ _ four _ _ < <(measure_pair one_thread four_threads)
-    awk -v n="$name" -v a="$one" -v b="$four" 'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx\n", n, a, b, a / b }'
+    read -r one _ _ four _ _ speed_up < <(measure_pair one_thread four_threads)
+    awk -v n="$name" -v a="$one" -v b="$four" -v r="$speed_up" 'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx\n", n, a, b, r }'
     rm -f "$output"
 done

@@ -96,7 +96,7 @@ TEST(WhiteLevelCounting, RowsHandedOverInPiecesCountAsThePicture) {
     // Image rows, as interpolation hands them over: the picture's lie 4 to 103.
     const int pieces[][2] = {{60, 104}, {4, 30}, {30, 60}};
     for (int piece = 0; piece < 3; ++piece)
-        for (int row = pieces[piece][1] - 1; row >= pieces[piece][0]; --row) counting.rows(piece, row, row + 1);
+        for (int row = pieces[piece][1] - 1; row >= pieces[piece][0]; --row) counting.row(piece, row);
     EXPECT_EQ(white_level(), by_pass);
 }
 

@@ -45,11 +45,10 @@ bool counts_waiting = false;
 
 const finished_rows counting = {
     [](int pieces) { counted_ahead.assign(static_cast<std::size_t>(pieces), histogram{}); },
-    [](int piece, int first, int end) {
+    [](int piece, int row) {
         // Image rows to picture rows: those of the border are not written out.
-        const int height = picture_height();
-        count_rows(std::clamp(first - picture_border, 0, height), std::clamp(end - picture_border, 0, height),
-                   counted_ahead[static_cast<std::size_t>(piece)]);
+        const int y = row - picture_border;
+        if (y >= 0 && y < picture_height()) count_rows(y, y + 1, counted_ahead[static_cast<std::size_t>(piece)]);
     },
 };
 

@@ -37,14 +37,15 @@ struct interpolation_job {
     int width;
     const pixel* source;
     std::int32_t black;  // subtracted from every sample read
+    const finished_rows* after;  // handed every row once it is final, when given
 };
 
 // Per band: the window ring, then (in place) the saved boundary rows.
 std::size_t window_values(int width) { return static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(width); }
 std::size_t saved_values(int width) { return static_cast<std::size_t>(boundary_rows) * static_cast<std::size_t>(width); }
 
-void interpolate_band(const interpolation_job& job, row_band band, std::int32_t* scratch, const std::int32_t* saved,
-                      const std::function<void(int row)>& finished) {
+void interpolate_band(const interpolation_job& job, int piece, row_band band, std::int32_t* scratch,
+                      const std::int32_t* saved) {
     const int width = job.width;
     std::int32_t* ring = scratch;
     const std::int32_t* window[window_rows];
@@ -66,7 +67,7 @@ void interpolate_band(const interpolation_job& job, row_band band, std::int32_t*
         row_window rows{{}, row, width};
         for (int k = 0; k < window_rows; ++k) rows.rows[k] = window[(row - 2 + k) % window_rows];
         interpolate_row(job.plan, rows, job.bias, job.colors, image + row_start(row));
-        if (finished) finished(row);
+        if (job.after) job.after->row(piece, row);
     }
 }
 
@@ -94,7 +95,7 @@ void interpolate(const pixel* source, bool in_place, int first_row, int end_row,
     const int bottom = std::min(end_row, camera.height - border);
     if (top >= bottom || camera.width <= 0) return;
     const interpolation_job job{make_neighbour_plan(), low_light_bias(), std::min(camera.color_count, 4),
-                                camera.width, source, black};
+                                camera.width, source, black, after};
     const std::size_t per_band = window_values(job.width) + (in_place ? saved_values(job.width) : 0);
     scratch_memory scratch = allocate_scratch(per_band * static_cast<std::size_t>(bands));
     const auto band_scratch = [&](int index) { return scratch.get() + per_band * static_cast<std::size_t>(index); };
@@ -106,9 +107,7 @@ void interpolate(const pixel* source, bool in_place, int first_row, int end_row,
     }
     if (after) after->begin(bands);
     run_pieces(bands, [&](int index) {
-        std::function<void(int)> finished;
-        if (after) finished = [&](int row) { after->rows(index, row, row + 1); };
-        interpolate_band(job, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index), finished);
+        interpolate_band(job, index, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index));
     });
 }
 

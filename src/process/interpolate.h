@@ -10,13 +10,13 @@ namespace rawvane {
 void first_interpolate();
 
 // Work on rows as soon as interpolation has finished them, while they are still
-// in the cache: `begin(pieces)` comes first, then `rows(piece, first, end)` for
-// interior rows [first, end) of `image`, from the thread that interpolated them.
-// The calls of one piece (0 to pieces - 1) come from one thread at a time, so
-// each piece can keep state of its own without locks.
+// in the cache: `begin(pieces)` comes first, then `row(piece, row)` for every
+// interior row of `image`, from the thread that interpolated it. The calls of
+// one piece (0 to pieces - 1) come from one thread at a time, so each piece can
+// keep state of its own without locks.
 struct finished_rows {
     std::function<void(int pieces)> begin;
-    std::function<void(int piece, int first, int end)> rows;
+    std::function<void(int piece, int row)> row;
 };
 
 // The same picture as `first_interpolate` over a copy of `image`, computed in

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/vector_width.h"
 #include "output/picture.h"
 #include "output/sample_limit.h"
 #include "output/white_level.h"
@@ -38,17 +39,35 @@ struct tone_curve {
     }
 };
 
-// Each channel times its pixel's scale, limited to a byte. The levels are worked
-// out for the whole span first and only then spread into the interleaved bytes,
-// so that the arithmetic can run on several pixels at once.
-void store_colour(const rgb_span& span, const double* scale, std::uint8_t* __restrict out) {
+using colour_levels = std::int32_t[3][rgb_span_size];
+
+// Each channel times its pixel's scale, limited to a byte, for a whole span, so
+// that the arithmetic runs on several pixels at once: as wide as the processor allows.
+inline void levels_of(const rgb_span& span, const double* scale, colour_levels& levels) {
     const int count = span.count;
-    std::int32_t levels[3][rgb_span_size];
     for (int i = 0; i < count; ++i) {
         levels[0][i] = limited_sample(span.r[i] * scale[i], 255);
         levels[1][i] = limited_sample(span.g[i] * scale[i], 255);
         levels[2][i] = limited_sample(span.b[i] * scale[i], 255);
     }
+}
+void levels_baseline(const rgb_span& span, const double* scale, colour_levels& levels) {
+    levels_of(span, scale, levels);
+}
+RAWVANE_WIDE_TARGET void levels_wide(const rgb_span& span, const double* scale, colour_levels& levels) {
+    levels_of(span, scale, levels);
+}
+
+// The levels are worked out for the whole span first and only then spread into
+// the interleaved bytes.
+template <bool wide>
+void store_colour(const rgb_span& span, const double* scale, std::uint8_t* __restrict out) {
+    const int count = span.count;
+    colour_levels levels;
+    if constexpr (wide)
+        levels_wide(span, scale, levels);
+    else
+        levels_baseline(span, scale, levels);
     if constexpr (std::endian::native == std::endian::little) {
         // A pixel's three bytes go out in one four-byte store, whose fourth byte the
         // next pixel's store overwrites; the last pixel's would lie past the span.
@@ -83,7 +102,7 @@ void store_grey(const rgb_span& span, const double* scale, std::uint8_t* __restr
 void write_ppm(std::FILE* out) {
     const double white = white_level();
     const tone_curve curve{white, white * white, (options.gamma - 1) * 0.5, options.brightness};
-    const auto store = options.black_and_white ? store_grey : store_colour;
+    const auto store = options.black_and_white ? store_grey : wide_vectors() ? store_colour<true> : store_colour<false>;
     const int width = picture_width();
     const int height = picture_height();
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);

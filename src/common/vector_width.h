@@ -16,4 +16,25 @@ bool wide_vectors();
 #define RAWVANE_WIDE_TARGET
 #endif
 
+template <auto loop, typename... Args>
+RAWVANE_WIDE_TARGET void run_wide(Args&&... args) {
+    loop(static_cast<Args&&>(args)...);
+}
+template <auto loop, typename... Args>
+void run_baseline(Args&&... args) {
+    loop(static_cast<Args&&>(args)...);
+}
+
+// Calls `loop(args...)`, a loop over many values, built for AVX2 when `wide`
+// (from `wide_vectors()`) holds and for the baseline otherwise. The loop is
+// declared RAWVANE_VECTOR_LOOP, so that each build takes a copy of its own.
+#define RAWVANE_VECTOR_LOOP [[gnu::always_inline]] inline
+template <auto loop, typename... Args>
+void run_vector_loop(bool wide, Args&&... args) {
+    if (wide)
+        run_wide<loop>(static_cast<Args&&>(args)...);
+    else
+        run_baseline<loop>(static_cast<Args&&>(args)...);
+}
+
 }  // namespace rawvane

@@ -23,27 +23,31 @@ struct tone_curve {
     double white_sq;
     double exponent;  // (gamma - 1) / 2, applied to the squared magnitude
     double brightness;
+    bool wide;        // vector loops as wide as the processor has
 
     // The factor from a pixel's linear channels to output levels:
     // (magnitude / white) ^ (gamma - 1) x brightness x 442 / white, for every
     // pixel of a span. The powers come first, one call each; the rest then runs
     // on several pixels at once.
-    void scales(const rgb_span& span, double* scale) const {
+    void scales(const rgb_span& span, double* __restrict scale) const {
         const int count = span.count;
         for (int i = 0; i < count; ++i) {
             const double magnitude_sq = span.magnitude_sq[i];
             // pow(0, negative) is infinite; a black pixel stays black at any gamma.
             scale[i] = magnitude_sq == 0 ? 0 : std::pow(magnitude_sq / white_sq, exponent);
         }
+        run_vector_loop<finish_scales>(wide, scale, count, brightness, white);
+    }
+
+    RAWVANE_VECTOR_LOOP static void finish_scales(double* scale, int count, double brightness, double white) {
         for (int i = 0; i < count; ++i) scale[i] = scale[i] * brightness * full_scale_magnitude / white;
     }
 };
 
 using colour_levels = std::int32_t[3][rgb_span_size];
 
-// Each channel times its pixel's scale, limited to a byte, for a whole span, so
-// that the arithmetic runs on several pixels at once: as wide as the processor allows.
-inline void levels_of(const rgb_span& span, const double* scale, colour_levels& levels) {
+// Each channel times its pixel's scale, limited to a byte.
+RAWVANE_VECTOR_LOOP void levels_of(const rgb_span& span, const double* scale, colour_levels& levels) {
     const int count = span.count;
     for (int i = 0; i < count; ++i) {
         levels[0][i] = limited_sample(span.r[i] * scale[i], 255);
@@ -51,23 +55,13 @@ inline void levels_of(const rgb_span& span, const double* scale, colour_levels& 
         levels[2][i] = limited_sample(span.b[i] * scale[i], 255);
     }
 }
-void levels_baseline(const rgb_span& span, const double* scale, colour_levels& levels) {
-    levels_of(span, scale, levels);
-}
-RAWVANE_WIDE_TARGET void levels_wide(const rgb_span& span, const double* scale, colour_levels& levels) {
-    levels_of(span, scale, levels);
-}
 
-// The levels are worked out for the whole span first and only then spread into
-// the interleaved bytes.
-template <bool wide>
-void store_colour(const rgb_span& span, const double* scale, std::uint8_t* __restrict out) {
+// The levels are worked out for the whole span first, with vectors as wide as
+// the processor has, and only then spread into the interleaved bytes.
+void store_colour(const rgb_span& span, const double* scale, bool wide, std::uint8_t* __restrict out) {
     const int count = span.count;
     colour_levels levels;
-    if constexpr (wide)
-        levels_wide(span, scale, levels);
-    else
-        levels_baseline(span, scale, levels);
+    run_vector_loop<levels_of>(wide, span, scale, levels);
     if constexpr (std::endian::native == std::endian::little) {
         // A pixel's three bytes go out in one four-byte store, whose fourth byte the
         // next pixel's store overwrites; the last pixel's would lie past the span.
@@ -84,12 +78,20 @@ void store_colour(const rgb_span& span, const double* scale, std::uint8_t* __res
     }
 }
 
+// The grey level in quarter steps, for a span.
+RAWVANE_VECTOR_LOOP void grey_levels(const rgb_span& span, const double* scale, std::int32_t* __restrict levels) {
+    const int count = span.count;
+    for (int i = 0; i < count; ++i) levels[i] = limited_sample(std::sqrt(span.magnitude_sq[i] / 3) * scale[i] * 4, 1020);
+}
+
 // The grey level in quarter steps: its two low bits raise the red byte (bit 0)
 // and the blue byte (bit 1) by one, so 1020 is 255, 255, 255.
-void store_grey(const rgb_span& span, const double* scale, std::uint8_t* __restrict out) {
+void store_grey(const rgb_span& span, const double* scale, bool wide, std::uint8_t* __restrict out) {
     const int count = span.count;
+    std::int32_t levels[rgb_span_size];
+    run_vector_loop<grey_levels>(wide, span, scale, levels);
     for (int i = 0; i < count; ++i) {
-        const std::int32_t level = limited_sample(std::sqrt(span.magnitude_sq[i] / 3) * scale[i] * 4, 1020);
+        const std::int32_t level = levels[i];
         const std::int32_t base = level / 4;
         out[3 * i] = static_cast<std::uint8_t>(base + (level & 1));
         out[3 * i + 1] = static_cast<std::uint8_t>(base);
@@ -101,8 +103,8 @@ void store_grey(const rgb_span& span, const double* scale, std::uint8_t* __restr
 
 void write_ppm(std::FILE* out) {
     const double white = white_level();
-    const tone_curve curve{white, white * white, (options.gamma - 1) * 0.5, options.brightness};
-    const auto store = options.black_and_white ? store_grey : wide_vectors() ? store_colour<true> : store_colour<false>;
+    const tone_curve curve{white, white * white, (options.gamma - 1) * 0.5, options.brightness, wide_vectors()};
+    const auto store = options.black_and_white ? store_grey : store_colour;
     const int width = picture_width();
     const int height = picture_height();
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
@@ -113,7 +115,7 @@ void write_ppm(std::FILE* out) {
             convert_picture_row(y, [&](int x, const rgb_span& span) {
                 double scale[rgb_span_size];
                 curve.scales(span, scale);
-                store(span, scale, row + bytes_per_pixel * static_cast<std::size_t>(x));
+                store(span, scale, curve.wide, row + bytes_per_pixel * static_cast<std::size_t>(x));
             });
         },
         // The driver finds a failed write in the stream; there is no use going on.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/vector_width.h"
 #include "output/picture.h"
 #include "output/sample_limit.h"
 
@@ -24,15 +25,21 @@ int magnitude_bin(double magnitude_sq) {
     return limited_sample(std::sqrt(magnitude_sq), last_bin_start) / bin_width;
 }
 
+RAWVANE_VECTOR_LOOP void bins_of(const rgb_span& span, int* __restrict bins) {
+    const int count = span.count;
+    for (int i = 0; i < count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
+}
+
 // 64-bit counters: no picture size can make a count wrap.
 using histogram = std::array<std::int64_t, bin_count>;
 
 void count_rows(int first, int end, histogram& counts) {
+    const bool wide = wide_vectors();
     for (int y = first; y < end; ++y) {
-        convert_picture_row(y, [&counts](int, const rgb_span& span) {
+        convert_picture_row(y, [&counts, wide](int, const rgb_span& span) {
             const int count = span.count;
             int bins[rgb_span_size];
-            for (int i = 0; i < count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
+            run_vector_loop<bins_of>(wide, span, bins);
             for (int i = 0; i < count; ++i) ++counts[bins[i]];
         });
     }

@@ -33,6 +33,10 @@ RAWVANE_VECTOR_LOOP void bins_of(const rgb_span& span, int* __restrict bins) {
 // 64-bit counters: no picture size can make a count wrap.
 using histogram = std::array<std::int64_t, bin_count>;
 
+void add_counts(histogram& total, const histogram& counts) {
+    for (int bin = 0; bin < bin_count; ++bin) total[bin] += counts[bin];
+}
+
 void count_rows(int first, int end, histogram& counts) {
     const bool wide = wide_vectors();
     for (int y = first; y < end; ++y) {
@@ -62,8 +66,7 @@ const finished_rows counting = {
 histogram counted_picture() {
     histogram total{};
     if (counts_waiting) {
-        for (const histogram& counts : counted_ahead)
-            for (int bin = 0; bin < bin_count; ++bin) total[bin] += counts[bin];
+        for (const histogram& counts : counted_ahead) add_counts(total, counts);
         drop_counted_white_level();
         return total;
     }
@@ -74,7 +77,7 @@ histogram counted_picture() {
         histogram counts{};
         count_rows(first, end, counts);
         const std::lock_guard<std::mutex> lock(adding);
-        for (int bin = 0; bin < bin_count; ++bin) total[bin] += counts[bin];
+        add_counts(total, counts);
     });
     return total;
 }

@@ -69,57 +69,38 @@ rgb_converter::rgb_converter()
     }
 }
 
-namespace {
-
-// The loops of `rgb_converter::convert`, built for the baseline instruction set and,
-// on x86-64, for AVX2 as well; the wider build runs where the processor has it.
-#define CONVERT_LOOPS                                                                                      \
-    {                                                                                                      \
-        /* The colour-count test taken out of the loops, and the parameters copied out of the converter */ \
-        /* into values no output can overwrite, so that the loops work on several pixels at once. */      \
-        double* __restrict r = out.r;                                                                      \
-        double* __restrict g = out.g;                                                                      \
-        double* __restrict b = out.b;                                                                      \
-        if (to_rgb.three_colors_) {                                                                        \
-            const double clip = to_rgb.clip_;                                                              \
-            const double mul[3] = {to_rgb.color_mul_[0], to_rgb.color_mul_[1], to_rgb.color_mul_[2]};       \
-            for (int i = 0; i < count; ++i) {                                                              \
-                r[i] = rgb_converter::scaled(pixels[i][0], mul[0], clip);                                   \
-                g[i] = rgb_converter::scaled(pixels[i][1], mul[1], clip);                                   \
-                b[i] = rgb_converter::scaled(pixels[i][2], mul[2], clip);                                   \
-            }                                                                                              \
-        } else {                                                                                           \
-            double matrix[3][4];                                                                           \
-            for (int row = 0; row < 3; ++row)                                                              \
-                for (int k = 0; k < 4; ++k) matrix[row][k] = to_rgb.matrix_[row][k];                       \
-            for (int i = 0; i < count; ++i) {                                                              \
-                r[i] = rgb_converter::mixed(pixels[i], matrix[0]);                                         \
-                g[i] = rgb_converter::mixed(pixels[i], matrix[1]);                                         \
-                b[i] = rgb_converter::mixed(pixels[i], matrix[2]);                                         \
-            }                                                                                              \
-        }                                                                                                  \
-        double* __restrict magnitude_sq = out.magnitude_sq;                                                \
-        for (int i = 0; i < count; ++i) magnitude_sq[i] = rgb_converter::magnitude_sq(r[i], g[i], b[i]);   \
+// The colour-count test taken out of the loops, and the parameters copied out of the
+// converter into values no output can overwrite, so that the loops work on several
+// pixels at once.
+void rgb_converter::convert_loops(const rgb_converter& to_rgb, const pixel* pixels, int count, rgb_span& out) {
+    double* __restrict r = out.r;
+    double* __restrict g = out.g;
+    double* __restrict b = out.b;
+    if (to_rgb.three_colors_) {
+        const double clip = to_rgb.clip_;
+        const double mul[3] = {to_rgb.color_mul_[0], to_rgb.color_mul_[1], to_rgb.color_mul_[2]};
+        for (int i = 0; i < count; ++i) {
+            r[i] = scaled(pixels[i][0], mul[0], clip);
+            g[i] = scaled(pixels[i][1], mul[1], clip);
+            b[i] = scaled(pixels[i][2], mul[2], clip);
+        }
+    } else {
+        double matrix[3][4];
+        for (int row = 0; row < 3; ++row)
+            for (int k = 0; k < 4; ++k) matrix[row][k] = to_rgb.matrix_[row][k];
+        for (int i = 0; i < count; ++i) {
+            r[i] = mixed(pixels[i], matrix[0]);
+            g[i] = mixed(pixels[i], matrix[1]);
+            b[i] = mixed(pixels[i], matrix[2]);
+        }
     }
-
-}  // namespace
-
-void rgb_converter::convert_baseline(const rgb_converter& to_rgb, const pixel* pixels, int count, rgb_span& out)
-    CONVERT_LOOPS
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void rgb_converter::convert_avx2(const rgb_converter& to_rgb, const pixel* pixels,
-                                                                 int count, rgb_span& out) CONVERT_LOOPS
-#endif
-
-#undef CONVERT_LOOPS
+    double* __restrict magnitude_sq = out.magnitude_sq;
+    for (int i = 0; i < count; ++i) magnitude_sq[i] = rgb_converter::magnitude_sq(r[i], g[i], b[i]);
+}
 
 void rgb_converter::convert(const pixel* pixels, int count, rgb_span& out) const {
     out.count = count;
-#if defined(__x86_64__)
-    if (wide_) return convert_avx2(*this, pixels, count, out);
-#endif
-    convert_baseline(*this, pixels, count, out);
+    run_vector_loop<convert_loops>(wide_, *this, pixels, count, out);
 }
 
 void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]) { rgb_converter()(out, pixel); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "common/vector_width.h"
 
 namespace rawvane {
 
@@ -66,8 +67,9 @@ private:
     }
     static double magnitude_sq(double r, double g, double b) { return r * r + g * g + b * b; }
 
-    static void convert_baseline(const rgb_converter& to_rgb, const pixel* pixels, int count, rgb_span& out);
-    static void convert_avx2(const rgb_converter& to_rgb, const pixel* pixels, int count, rgb_span& out);
+    // The loops of `convert`, built for the baseline and, where the processor has it, for AVX2.
+    RAWVANE_VECTOR_LOOP static void convert_loops(const rgb_converter& to_rgb, const pixel* pixels, int count,
+                                                  rgb_span& out);
 
     bool three_colors_;
     bool wide_;

@@ -15,24 +15,12 @@ namespace {
 
 using family = camera_family;
 
-const compressed_canon_camera& compressed_layout(const acceptance_camera& camera) {
-    for (const compressed_canon_camera* layout : compressed_canon_cameras)
-        if (std::string(layout->model) == camera.model) return *layout;
-    throw std::invalid_argument(camera.model);
-}
-
-const uncompressed_canon_camera& uncompressed_layout(const acceptance_camera& camera) {
-    for (const uncompressed_canon_camera* layout : uncompressed_canon_cameras)
-        if (std::string(layout->model) == camera.model) return *layout;
-    throw std::invalid_argument(camera.model);
-}
-
 std::size_t at(const acceptance_camera& camera, int row, int col) {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(col);
 }
 
 camera_scene_file uncompressed_canon_file(const acceptance_camera& camera, const scene_options& options) {
-    const auto& layout = uncompressed_layout(camera);
+    const auto& layout = uncompressed_canon_layout(camera);
     sensor_array sensor = camera_scene(layout, static_cast<std::uint16_t>(options.masked));
     if (options.one_masked_lower && layout.width < layout.samples_per_row) --sensor.at(0, layout.width);
     ciff_layout container;
@@ -58,20 +46,14 @@ void lower_first_masked(const compressed_canon_camera& layout, compressed_sensor
     for (int r = 0; r < layout.sensor_height(); ++r) {
         for (int c = 0; c < layout.sensor_width; ++c) {
             if (layout.classify(r, c) != compressed_canon_camera::place::masked) continue;
-            const int value = sample_value(layout, sensor, r, c) - 1;
-            if (layout.low_bits) {
-                sensor.stream.at(r, c) = static_cast<std::uint16_t>(value >> 2);
-                sensor.low.at(r, c) = static_cast<std::uint16_t>(value & 3);
-            } else {
-                sensor.stream.at(r, c) = static_cast<std::uint16_t>(value);
-            }
+            set_sample_value(layout, sensor, r, c, sample_value(layout, sensor, r, c) - 1);
             return;
         }
     }
 }
 
 camera_scene_file compressed_canon_file(const acceptance_camera& camera, const scene_options& options) {
-    const auto& layout = compressed_layout(camera);
+    const auto& layout = compressed_canon_layout(camera);
     compressed_sensor sensor = compressed_scene(layout, static_cast<std::uint16_t>(options.masked));
     if (options.one_masked_lower) lower_first_masked(layout, sensor);
     camera_scene_file file{make_compressed_canon_file(layout, sensor, table_set_for(layout), options.big_endian), {}};
@@ -114,9 +96,6 @@ camera_scene_file nikon_compressed_file(const acceptance_camera& camera) {
     return file;
 }
 
-constexpr double filter_response[4][3] = {
-    {0.11, 0.86, 0.08}, {0.50, 0.29, 0.51}, {0.11, 0.92, 0.75}, {0.81, 0.98, 0.08}};
-
 }  // namespace
 
 const std::vector<acceptance_camera>& acceptance_cameras() {
@@ -140,6 +119,18 @@ const std::vector<acceptance_camera>& acceptance_cameras() {
 }
 
 void PrintTo(const acceptance_camera& camera, std::ostream* out) { *out << camera.name; }
+
+const compressed_canon_camera& compressed_canon_layout(const acceptance_camera& camera) {
+    for (const compressed_canon_camera* layout : compressed_canon_cameras)
+        if (std::string(layout->model) == camera.model) return *layout;
+    throw std::invalid_argument(camera.model);
+}
+
+const uncompressed_canon_camera& uncompressed_canon_layout(const acceptance_camera& camera) {
+    for (const uncompressed_canon_camera* layout : uncompressed_canon_cameras)
+        if (std::string(layout->model) == camera.model) return *layout;
+    throw std::invalid_argument(camera.model);
+}
 
 const acceptance_camera& acceptance_camera_named(const std::string& name) {
     for (const auto& camera : acceptance_cameras())

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/compressed_canon_files.h"
+#include "support/uncompressed_canon_files.h"
+
 namespace rawvane::testing {
 
 enum class camera_family { uncompressed_canon, compressed_canon, nikon_uncompressed, nikon_compressed };
@@ -30,6 +33,11 @@ struct acceptance_camera {
 
 // Test parameters print as their name.
 void PrintTo(const acceptance_camera& camera, std::ostream* out);
+
+// How the camera's sensor is laid out; throws std::invalid_argument for a
+// camera of another family.
+const compressed_canon_camera& compressed_canon_layout(const acceptance_camera& camera);
+const uncompressed_canon_camera& uncompressed_canon_layout(const acceptance_camera& camera);
 
 // Every supported camera, one row each; the D1H is written in the compressed form.
 const std::vector<acceptance_camera>& acceptance_cameras();
@@ -64,6 +72,11 @@ const std::vector<std::string>& nikon_d1_unit_multipliers();
 
 // Colour index of the mosaic at a sensor position.
 int mosaic_colour(std::uint32_t pattern, int row, int col);
+
+// How strongly each of the four mosaic colours of the four-colour cameras
+// (green, magenta, cyan, yellow) responds to red, green and blue light.
+inline constexpr double filter_response[4][3] = {
+    {0.11, 0.86, 0.08}, {0.50, 0.29, 0.51}, {0.11, 0.92, 0.75}, {0.81, 0.98, 0.08}};
 
 // The four-colour conversion matrix for the given red, green and blue
 // multipliers, built by summing the inverses of the four three-colour subsets

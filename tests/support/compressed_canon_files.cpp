@@ -56,12 +56,7 @@ compressed_sensor compressed_scene(const compressed_canon_camera& camera, std::u
                     value = (1 << scale_bits) - 1 - (c % 5);
                     break;
             }
-            if (camera.low_bits) {
-                sensor.stream.at(r, c) = static_cast<std::uint16_t>(value >> 2);
-                sensor.low.at(r, c) = static_cast<std::uint16_t>(value & 3);
-            } else {
-                sensor.stream.at(r, c) = static_cast<std::uint16_t>(value);
-            }
+            set_sample_value(camera, sensor, r, c, value);
         }
     }
     return sensor;
@@ -70,6 +65,15 @@ compressed_sensor compressed_scene(const compressed_canon_camera& camera, std::u
 int sample_value(const compressed_canon_camera& camera, const compressed_sensor& sensor, int row, int col) {
     int high = sensor.stream.at(row, col) & 0x3FF;
     return camera.low_bits ? high * 4 + (sensor.low.at(row, col) & 3) : high;
+}
+
+void set_sample_value(const compressed_canon_camera& camera, compressed_sensor& sensor, int row, int col, int value) {
+    if (camera.low_bits) {
+        sensor.stream.at(row, col) = static_cast<std::uint16_t>(value >> 2);
+        sensor.low.at(row, col) = static_cast<std::uint16_t>(value & 3);
+    } else {
+        sensor.stream.at(row, col) = static_cast<std::uint16_t>(value);
+    }
 }
 
 std::vector<std::uint8_t> compressed_raw(const compressed_canon_camera& camera, const compressed_sensor& sensor,

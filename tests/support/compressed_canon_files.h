@@ -67,6 +67,9 @@ compressed_sensor compressed_scene(const compressed_canon_camera& camera, std::u
 
 // The sample value (10 or 12 bits) that the loader reads at a sensor position.
 int sample_value(const compressed_canon_camera& camera, const compressed_sensor& sensor, int row, int col);
+// Stores a 10- or 12-bit sample value at a sensor position, its low 2 bits
+// apart where the camera keeps them apart.
+void set_sample_value(const compressed_canon_camera& camera, compressed_sensor& sensor, int row, int col, int value);
 
 // The heap data the camera writes at file offset 26.
 std::vector<std::uint8_t> compressed_raw(const compressed_canon_camera& camera, const compressed_sensor& sensor,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "support/acceptance_cameras.h"
 #include "support/ciff_writer.h"
 #include "support/uncompressed_canon_files.h"
 
@@ -11,15 +12,7 @@ namespace {
 
 using namespace rawvane::testing;
 
-// How strongly each of the four mosaic colours (green, magenta, cyan, yellow)
-// responds to red, green and blue light.
-constexpr double response[4][3] = {
-    {0.11, 0.86, 0.08}, {0.50, 0.29, 0.51}, {0.11, 0.92, 0.75}, {0.81, 0.98, 0.08}};
 constexpr std::uint16_t sensor_black = 32;
-
-int mosaic_colour(std::uint32_t pattern, int row, int col) {
-    return static_cast<int>((pattern >> (2 * (((row * 2) & 14) | (col & 1)))) & 3);
-}
 
 // Hue around the centre, saturation growing outwards, a soft fall-off at the edge.
 void scene_rgb(double y, double x, double rgb[3]) {
@@ -52,7 +45,7 @@ int main(int argc, char** argv) {
             if (c < camera.width) {
                 double rgb[3];
                 scene_rgb(static_cast<double>(r) / camera.height, static_cast<double>(c) / camera.width, rgb);
-                const double* weights = response[mosaic_colour(camera.cfa_pattern, r, c)];
+                const double* weights = filter_response[mosaic_colour(camera.cfa_pattern, r, c)];
                 value += static_cast<std::uint16_t>(480 * (weights[0] * rgb[0] + weights[1] * rgb[1] +
                                                            weights[2] * rgb[2]));
             }

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(LowLight, SpotScene,
                                            interpolation_case{"Off", {"-L", "0"}, no_low_light},
                                            // Only the leading decimal part of a value counts.
                                            interpolation_case{"OffByLeadingPart", {"-L", " 0x10"}, no_low_light}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

@@ -95,7 +95,7 @@ TEST_P(DeepPicture, PsdHoldsEachSampleConvertedWithTheCamerasOwnValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, DeepPicture, ::testing::ValuesIn(testing::acceptance_cameras()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct container_case {
     const char* name;
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       container_case{"BigEndianG2", "PowerShotG2", {0, false, true, 26}},
                       container_case{"BigEndianEosD60", "EOSD60", {0, false, true, 26}},
                       container_case{"BigEndianNikonD1", "NikonD1", {0, false, true, 26}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct adjustment_case {
     const char* name;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The D60 clips at 16000: x 4 stays below the top.
         adjustment_case{"BrightnessOfTheD60Clip", "EOSD60", {"-b", "4"}, 1, 1, 4},
         adjustment_case{"FractionalBrightness", "PowerShotG1", {"-b", "0.37"}, 1, 1, 0.37}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // The reference conversion is only as good as its matrix: with unit
 // multipliers it must be the published one.

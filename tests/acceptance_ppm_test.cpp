@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         ppm_case{"BlackAndWhiteBrightAndSteep",
                  [](int r, int c) { return (r * 7 + c * 13) % 4096; }, {"-bw", "-g", "1.3", "-b", "2.5"}, 1.3, 2.5,
                  true, 16255}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // A flat scene through the whole pipeline: interpolation keeps it flat, so
 // every picture pixel is neutral and lies in the white bin itself.

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         spelling_case{"BrightnessSignAndExponent", {"-b", " +2e0x"}, {"-b", "2"}, true},
         spelling_case{"ThermalLeadingPart", {"-B", "0x7"}, {"-B", "0"}, true},
         spelling_case{"NoNumberIsZero", {"-l", "junk"}, {"-l", "0"}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct black_case {
     const char* camera;
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cameras, MaskedSamples,
                                            black_case{"PowerShotA50", 1}, black_case{"PowerShotPro90", 1},
                                            black_case{"PowerShotG1", 1}, black_case{"PowerShotG2", 1},
                                            black_case{"EOSD30", 4}, black_case{"EOSD60", 4}),
-                         [](const auto& info) { return std::string(info.param.camera); });
+                         [](const auto& test_case) { return std::string(test_case.param.camera); });
 
 // A compressed file without a decoder-table entry decodes with the trees the
 // run last built. Before any were built every code reads as 0 without a bit

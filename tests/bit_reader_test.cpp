@@ -43,7 +43,7 @@ TEST_P(BitReaderWorkedExample, ReadsAheadAndDropsTheByteAfterFF) {
 INSTANTIATE_TEST_SUITE_P(Cases, BitReaderWorkedExample,
                          ::testing::Values(stuffing_case{"Stuffing", true, 5, 0x12},
                                            stuffing_case{"NoStuffing", false, 4, 0x00}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct end_case {
     const char* name;
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A dropped 0xFF is not looked at, so it drops nothing itself.
                       end_case{"DroppedFFTriggersNothing", {0xFF, 0xFF, 0x12, 0x34}, true, {0xFF, 0x12, 0x34}},
                       end_case{"FFKeptWithoutStuffing", {0xFF, 0xFF, 0x12}, false, {0xFF, 0xFF, 0x12}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(BitReader, ZeroBitsReadNothing) {
     memory_input input({0x81, 0x42, 0x24, 0x18, 0xC3, 0x3C}, false);

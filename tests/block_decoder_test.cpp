@@ -107,7 +107,7 @@ std::vector<round_trip_case> round_trip_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlockRoundTrip, ::testing::ValuesIn(round_trip_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test_case) { return test_case.param.name; });
 
 // Hand-written blocks: the first difference, then second-stage codes.
 struct block_case {
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{0, 512 - 2047 + 65536}, {1, 1535}, {2, 512 - 2047 - 1023 + 65536}, {3, 2535}},
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // The first difference is carried from block to block and never cleared at
 // a row start, while both chains restart there, even inside a block.
@@ -346,7 +346,7 @@ TEST_P(BlockOverflow, PredictorsWrap) {
 INSTANTIATE_TEST_SUITE_P(Cases, BlockOverflow,
                          ::testing::Values(overflow_case{"EvenChainInALongRow", 1 << 30, 2048},
                                            overflow_case{"CarryOverAMillionBlocks", 64, 1056000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         number_case{"big_endian_past_end", 0x4d4d, {0x12, 0x34}, 0x1234, 0x1234FFFF},
         number_case{"little_endian_past_end", 0x4949, {0x12}, 0xFF12, 0xFFFFFF12},
         number_case{"empty_file", 0x4949, {}, 0xFFFF, 0xFFFFFFFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(ByteOrderStream, ReadsAdvanceThroughTheFile) {
     camera.byte_order = 0x4d4d;

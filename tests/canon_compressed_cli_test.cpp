@@ -48,7 +48,7 @@ TEST_P(CompressedCanonConversion, ConvertsWithItsBlackLevel) {
 INSTANTIATE_TEST_SUITE_P(Cameras, CompressedCanonConversion,
                          ::testing::Values(&testing::powershot_pro90, &testing::powershot_g1, &testing::powershot_g2,
                                            &testing::eos_d30, &testing::eos_d60),
-                         [](const auto& info) { return std::string(info.param->name); });
+                         [](const auto& test_case) { return std::string(test_case.param->name); });
 
 // A compressed file without sensor information, before any file that had
 // one, is refused with a reason; the run goes on with the next file. A file
@@ -123,7 +123,7 @@ TEST_P(DamagedCompressedFile, RunsClean) {
 INSTANTIATE_TEST_SUITE_P(Loaders, DamagedCompressedFile,
                          ::testing::Values(&testing::powershot_pro90, &testing::powershot_g1, &testing::powershot_g2,
                                            &testing::eos_d30),
-                         [](const auto& info) { return std::string(info.param->name); });
+                         [](const auto& test_case) { return std::string(test_case.param->name); });
 
 }  // namespace
 }  // namespace rawvane

@@ -122,7 +122,7 @@ protected:
 TEST_P(CompressedLoader, StoresTheSceneAndAveragesTheMask) {
     const auto c = shorter();
     camera.cfa_pattern = c.cfa_pattern;
-    const int masked = c.low_bits ? 100 : 64;
+    const std::uint16_t masked = c.low_bits ? 100 : 64;
     auto sensor = testing::compressed_scene(c, masked);
     auto result = load(c, sensor, GetParam().table_set);
     expect_scene(c, sensor, result);
@@ -320,7 +320,7 @@ class IdentifiedFile : public ::testing::TestWithParam<scene_case> {};
 TEST_P(IdentifiedFile, LoadsTheSceneOnTheFourteenBitScale) {
     const auto& c = *GetParam().camera;
     camera.cfa_pattern = c.cfa_pattern;
-    const int masked = c.low_bits ? 100 : 64;
+    const std::uint16_t masked = c.low_bits ? 100 : 64;
     auto sensor = testing::compressed_scene(c, masked);
     testing::temp_dir dir;
     const auto path = dir / "shot.crw";

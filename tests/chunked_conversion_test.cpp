@@ -102,7 +102,7 @@ TEST_P(ChunkedConversion, StopsWhereTheHandingSideSaysWithNoThreadLeftBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, ::testing::ValuesIn(chunk_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

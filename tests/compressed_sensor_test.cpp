@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SensorRow,
                                            sensor_row_case{"OneSampleOnAnOddColumn", 0, 5, 1},
                                            sensor_row_case{"RowAboveTheImage", -1, 0, 11},
                                            sensor_row_case{"RowBelowTheImage", 3, -1, 13}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

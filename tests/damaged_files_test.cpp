@@ -90,7 +90,7 @@ TEST_P(DamagedCameraFile, EndsWithAPictureOrAMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCamera, DamagedCameraFile, ::testing::ValuesIn(testing::camera_file_names()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test_case) { return test_case.param; });
 
 class LoopingContainer : public ::testing::TestWithParam<testing::damaged_container> {};
 
@@ -110,9 +110,9 @@ std::vector<testing::damaged_container> every_damaged_container() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, LoopingContainer, ::testing::ValuesIn(every_damaged_container()),
-                         [](const auto& info) {
-                             return std::string(info.index < testing::damaged_ciff_heaps.size() ? "ciff_" : "tiff_") +
-                                    info.param.name;
+                         [](const auto& test_case) {
+                             return std::string(test_case.index < testing::damaged_ciff_heaps.size() ? "ciff_" : "tiff_") +
+                                    test_case.param.name;
                          });
 
 }  // namespace

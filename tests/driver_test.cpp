@@ -216,10 +216,19 @@ TEST_F(DriverRun, OverlongOutputNameIsReportedAndSkipped) {
     EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
 }
 
+// "f<i><extension>", built by appending: GCC 12 warns falsely about overlapping
+// copies in chained string concatenation.
+std::string numbered_name(int i, const char* extension) {
+    std::string name = "f";
+    name += std::to_string(i);
+    name += extension;
+    return name;
+}
+
 TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
     std::vector<std::string> args;
     for (int i = 0; i < 40; ++i) {
-        std::string name = "f" + std::to_string(i) + ".crw";
+        const std::string name = numbered_name(i, ".crw");
         testing::write_file(dir / name, sample_file());
         args.push_back(name);
     }
@@ -230,7 +239,7 @@ TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
         EXPECT_EQ(testing::wait_rawvane(pid), 128 + signal_number);
         EXPECT_TRUE(temporary_files().empty());
         for (int i = 0; i < 40; ++i) {
-            fs::path out = dir / ("f" + std::to_string(i) + ".ppm");
+            fs::path out = dir / numbered_name(i, ".ppm");
             if (fs::exists(out)) {
                 EXPECT_EQ(read_file(out), expected_ppm()) << out;
             }

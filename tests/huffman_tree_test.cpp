@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitTrees,
                                            init_case{"Set2", 2, 2, 25, 329, 3},
                                            init_case{"SevenMeansSet2", 7, 2, 25, 329, 3},
                                            init_case{"LargestIndexMeansSet2", 0xFFFFFFFFu, 2, 25, 329, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(InitTrees, ClearsWhatALargerTreeLeftInThePool) {
     init_trees(1);
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       code_case{"SecondSet0FirstLeftover", 0, true, "1111111111111011", 0xFF},
                       code_case{"SecondSet0SecondLeftover", 0, true, "1111111111111100", 0xFF},
                       code_case{"SecondSet0LastLeftover", 0, true, "1111111111111111", 0xFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(WalkTree, NeverBuiltPoolYieldsZeroWithoutReading) {
     std::vector<huff_node> pool(4);
@@ -196,7 +196,7 @@ TEST(BuildTree, StaysInsideTableAndPool) {
         build_tree(pool, c.table);
         auto check = walk_all(pool);
         EXPECT_TRUE(check.every_inner_node_has_both_branches) << c.name;
-        for (std::uint8_t fill : {0x00, 0xFF, 0xA5}) {
+        for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0xA5}}) {
             memory_input input(std::vector<std::uint8_t>(8, fill), false);
             get_bits(-1);
             int value = walk_tree(pool.data());

@@ -87,9 +87,9 @@ TEST_P(SupportedModel, ReachesItsLoader) {
     EXPECT_EQ(result.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SupportedModel, ::testing::ValuesIn(supported), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, SupportedModel, ::testing::ValuesIn(supported), [](const auto& test_case) {
     std::string name;
-    for (const char* p = info.param.model; *p; ++p)
+    for (const char* p = test_case.param.model; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
     return name;
 });

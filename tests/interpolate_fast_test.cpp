@@ -158,9 +158,9 @@ TEST_F(FastInterpolation, MatchesReferenceForArbitraryPatterns) {
     for (int n = 0; n < 12; ++n) {
         const pattern_case pattern{static_cast<std::uint32_t>(random()), 4};
         SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern);
-        make_scene(70, 70, pattern, scenes[4].sample, random());
+        make_scene(70, 70, pattern, scenes[4].sample, static_cast<std::uint32_t>(random()));
         compare_all("tiny values");
-        make_scene(40, 40, pattern, scenes[0].sample, random());
+        make_scene(40, 40, pattern, scenes[0].sample, static_cast<std::uint32_t>(random()));
         compare_all("any 16-bit value");
     }
 }

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 0 x infinity is NaN, which must come out as 0.
                       sample_case{"ZeroTimesInfiniteBrightness", 0, 1.0, no_clip, infinity, 0},
                       sample_case{"InfiniteBrightness", 5, 1.0, no_clip, infinity, 65535}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Rows top first, each left to right, red green blue, nothing from the border.
 TEST(DeepWriters, EverySampleInItsPlace) {

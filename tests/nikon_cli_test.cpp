@@ -60,7 +60,7 @@ TEST_P(NikonCliLargeCurve, Converts) {
 INSTANTIATE_TEST_SUITE_P(Writers, NikonCliLargeCurve,
                          ::testing::Values(writer_case{"Ppm", "-2", ".ppm"}, writer_case{"Psd", "-3", ".psd"},
                                            writer_case{"Png", "-4", ".png"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Each damaged file ends with a picture or a message; the run goes on to the
 // next file and ends with status 0.

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       round_trip_case{"D1XCompressedBigEndian", "NIKON D1X", true, true},
                       round_trip_case{"D1XUncompressedLittleEndian", "NIKON D1X", false, false},
                       round_trip_case{"D1XUncompressedBigEndian", "NIKON D1X", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(NikonLoader, FullSizeD1XCompressedRoundTrip) {
     nikon_frame frame{"NIKON D1X", false, testing::nikon_rows, 4024};
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, NikonDifferenceLength,
                                            length_case{"111110", 8}, length_case{"1111110", 9},
                                            length_case{"11111110", 11}, length_case{"111111110", 10},
                                            length_case{"1111111110", 12}, length_case{"1111111111", 0}),
-                         [](const auto& info) { return "Code" + std::string(info.param.code); });
+                         [](const auto& test_case) { return "Code" + std::string(test_case.param.code); });
 
 struct difference_case {
     const char* name;
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                       difference_case{"TwelveBits2047", "1111111110 011111111111", -2048},
                       difference_case{"TwelveBits2048", "1111111110 100000000000", 2048},
                       difference_case{"TwelveBits4095", "1111111110 111111111111", 4095}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(NikonLoader, FFBytesOfTheCompressedStreamAreData) {
     // Steps of +-4095 write runs of 22 one bits or 12 zero bits.
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NikonSelector,
                                            selector_case{"Uncompressed34712", 34712, false},
                                            selector_case{"Uncompressed1", 1, false},
                                            selector_case{"Uncompressed0", 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // --- The tone curve ---
 
@@ -436,7 +436,7 @@ TEST_P(NikonCompressedStartOutside, ReadsOneBits) {
 INSTANTIATE_TEST_SUITE_P(Cases, NikonCompressedStartOutside,
                          ::testing::Values(offset_case{"AtTheEnd", 0}, offset_case{"FarBeyond", 0x7FFFFFF0},
                                            offset_case{"Negative", 0x80000000}, offset_case{"MinusOne", 0xFFFFFFFF}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 class NikonUncompressedStartOutside : public ::testing::TestWithParam<offset_case> {};
 
@@ -455,7 +455,7 @@ TEST_P(NikonUncompressedStartOutside, ReadsOneBits) {
 INSTANTIATE_TEST_SUITE_P(Cases, NikonUncompressedStartOutside,
                          ::testing::Values(offset_case{"AtTheEnd", 0}, offset_case{"SumBeyond32Bits", 0x7FFFFFFF},
                                            offset_case{"BeforeTheStart", 0xFFFFFFF0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct sub_ifd_case {
     const char* name;
@@ -484,7 +484,7 @@ TEST_P(NikonSubIfdOutside, ReadsTheFileFromOffsetSeven) {
 INSTANTIATE_TEST_SUITE_P(Cases, NikonSubIfdOutside,
                          ::testing::Values(sub_ifd_case{"Largest", INT32_MAX}, sub_ifd_case{"Smallest", INT32_MIN},
                                            sub_ifd_case{"Negative", -200}, sub_ifd_case{"PastTheEnd", 1 << 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Start predictors and curve length read as 0xFFFF and no curve entry is in the
 // file, so every sample is 0xFFFF x 4 kept to 16 bits.
@@ -517,7 +517,7 @@ TEST(NikonLoader, DamagedFilesDecodeCleanly) {
             damaged.emplace_back(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(cut, size)));
         for (std::size_t at : {selector_field, compressed_start_field, compressed_start_field + 3,
                                uncompressed_start_field, std::size_t{3496}, std::size_t{3497}, size / 2}) {
-            for (std::uint8_t value : {0x00, 0xFF, 0x80}) {
+            for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x80}}) {
                 damaged.push_back(file);
                 damaged.back()[at] = value;
             }

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         early_exit_case{"value_missing", {"-c", "-g"}, 1, "Option \"-g\" needs a value\n"},
         early_exit_case{"value_is_file", {"-B0", "shot.crw"}, 0, ""},
         early_exit_case{"only_options", {"-c", "-3"}, 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Options, MissingInputIsReportedAndRunGoesOn) {
     testing::temp_dir dir;

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"InALaterChunk", 1'200'000, 1000, 400},
         // Only the closing chunk's checksum is missing: the row buffer is already released.
         failure_case{"InTheEnd", -1, 4, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       white_case{"StartOfTheLastBin", 10, 10, 0, {{2, 65520}}, 4.0, 262143},
                       white_case{"InfiniteMagnitudeInTheLastBin", 10, 10, 0, {{2, 65535}}, 1e200, 262143},
                       white_case{"NaNMagnitudeInTheFirstBin", 10, 10, 0, {}, infinity, 512}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Rows handed over in pieces, in any order, give the counts of the whole picture.
 // Each of the 100 rows of 100 pixels has a bin of its own; the top row is the
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         pixel_case{"HugeBrightnessSaturates", 100, 0, 1, 0.8, 1e300, 1.0, {255, 0, 255}, {255, 255, 255}},
         // A zero channel times an infinite scale is NaN, which must come out as 0.
         pixel_case{"InfiniteBrightness", 100, 0, 0, 0.8, infinity, 1.0, {255, 0, 0}, {255, 255, 255}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // ---- black-and-white quarter steps -----------------------------------------
 

@@ -57,7 +57,7 @@ TEST_P(GroupExample, TestEncoderPacksTheSamplesToTheListedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TenByteGroups, GroupExample, ::testing::ValuesIn(group_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 class GroupRoundTrip : public ::testing::TestWithParam<layout> {};
 
@@ -70,7 +70,7 @@ TEST_P(GroupRoundTrip, EveryValueInEveryPositionComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TenByteGroups, GroupRoundTrip, ::testing::Values(layout::packed10, layout::ps600),
-                         [](const auto& info) { return info.param == layout::packed10 ? "Packed10" : "Ps600"; });
+                         [](const auto& test_case) { return test_case.param == layout::packed10 ? "Packed10" : "Ps600"; });
 
 TEST(TenByteGroups, RowUnpackStopsAtTheShorterOfRecordAndRow) {
     // 25 bytes hold two whole groups; the half group and the row's spare room stay untouched.

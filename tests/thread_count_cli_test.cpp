@@ -57,7 +57,7 @@ private:
 TEST_P(EveryThreadCount, PpmIsTheSameAsThePlainRun) { expect_same_for_every_thread_count(input_path(), {}); }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, EveryThreadCount, ::testing::ValuesIn(testing::camera_file_names()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test_case) { return test_case.param; });
 
 // The other outputs, for a three-colour and a four-colour camera: the 48-bit
 // writers, black and white, and a gamma and brightness that move the white level.
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       output_case{"BlackAndWhite", "PowerShotS30", {"-bw"}},
                       output_case{"GammaAndBrightness", "PowerShotPro90", {"-g", "0.45", "-b", "1.7"}},
                       output_case{"NoInterpolation", "PowerShotA50", {"-s", "-1"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

@@ -56,8 +56,8 @@ TEST_P(UncompressedCanonConversion, ReportsEachStageInOrder) {
 INSTANTIATE_TEST_SUITE_P(Cameras, UncompressedCanonConversion,
                          ::testing::Combine(::testing::ValuesIn(testing::uncompressed_canon_cameras),
                                             ::testing::ValuesIn(option_cases)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param)->name) + std::get<1>(info.param).name;
+                         [](const auto& test_case) {
+                             return std::string(std::get<0>(test_case.param)->name) + std::get<1>(test_case.param).name;
                          });
 
 // Every image sample the same and the masked columns at the black level: once
@@ -95,7 +95,7 @@ TEST_P(UncompressedCanonPicture, FlatSceneGivesAFlatPictureOfTheImageSizeLessThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, UncompressedCanonPicture, ::testing::ValuesIn(testing::uncompressed_canon_cameras),
-                         [](const auto& info) { return std::string(info.param->name); });
+                         [](const auto& test_case) { return std::string(test_case.param->name); });
 
 }  // namespace
 }  // namespace rawvane

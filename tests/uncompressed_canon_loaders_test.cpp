@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cuts, TruncatedUncompressedCanon,
     ::testing::Combine(::testing::ValuesIn(testing::uncompressed_canon_cameras),
                        ::testing::Values(std::size_t{0}, std::size_t{40}, std::size_t{43})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param)->name) + "At" + std::to_string(std::get<1>(info.param));
+    [](const auto& test_case) {
+        return std::string(std::get<0>(test_case.param)->name) + "At" + std::to_string(std::get<1>(test_case.param));
     });
 
 struct black_case {
@@ -196,7 +196,7 @@ TEST_P(MaskedColumnBlack, AverageOnTheWorkingScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Black, MaskedColumnBlack, ::testing::ValuesIn(black_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Pro70Loader, LeavesBlackAsTheDriverSetIt) {
     auto sensor = testing::camera_scene(powershot_pro70, 0);
@@ -232,7 +232,7 @@ TEST_P(A5Dimensions, FollowsTheCurrentImageSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, A5Dimensions, ::testing::ValuesIn(dimension_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct row_order_case {
     const char* name;
@@ -270,7 +270,7 @@ TEST_P(Ps600RowOrder, EvenRowsFirstThenOddRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, Ps600RowOrder, ::testing::ValuesIn(row_order_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

@@ -215,7 +215,7 @@ TEST_P(DamagedCiff, WalkEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedCiff, ::testing::ValuesIn(testing::damaged_ciff_heaps),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // The depth limit alone would end a walk round a loop, but only after using up
 // the directory budget; with a budget smaller than the depth, the model after
@@ -344,7 +344,7 @@ TEST_P(DamagedTiff, WalkEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedTiff, ::testing::ValuesIn(testing::damaged_tiff_chains),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

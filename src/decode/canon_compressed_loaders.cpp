@@ -47,7 +47,7 @@ void load_compressed(const compressed_member& m) {
     if (!sensor_width_usable()) return;
     const int columns = visited_columns(m);
     const int blocks = m.row_length * m.rows_per_call / block_size;
-    std::vector<std::uint16_t> scratch(static_cast<std::size_t>(m.row_length) * m.rows_per_call);
+    std::vector<std::uint16_t> scratch(static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(m.rows_per_call));
     std::int64_t black = camera.black;
     decode_blocks(nullptr, stream_offset);
     // Every call is decoded, masked rows too, so that the stream stays in step.
@@ -55,7 +55,7 @@ void load_compressed(const compressed_member& m) {
         decode_blocks(scratch.data(), blocks);
         for (int j = 0; j < m.rows_per_call; ++j) {
             const int row = first + j;
-            const std::uint16_t* samples = scratch.data() + static_cast<std::size_t>(m.row_length) * j;
+            const std::uint16_t* samples = scratch.data() + static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(j);
             black += store_sensor_row(row, m.first_column, samples, columns, 0x3FF, 16);
         }
     }

@@ -84,7 +84,7 @@ void d30_read_crw() {
         for (int j = 0; j < rows_per_group; ++j) {
             const int row = g + j - margin.top;
             if (row < 0 || row >= camera.height) continue;
-            const std::uint16_t* samples = group.get() + static_cast<std::size_t>(sensor_width) * j;
+            const std::uint16_t* samples = group.get() + static_cast<std::size_t>(sensor_width) * static_cast<std::size_t>(j);
             black += store_sensor_row(row, -margin.left, samples, sensor_width, 0xFFF, 4);
         }
     }

@@ -28,7 +28,7 @@ void store_row(int row, std::span<const std::uint16_t> samples, int columns) {
     pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
     const auto shifts = row_channel_shifts(row);
     for (int col = 0; col < columns; ++col)
-        store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(samples[col] * working_scale));
+        store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(samples[static_cast<std::size_t>(col)] * working_scale));
 }
 
 std::int64_t masked_sum(std::span<const std::uint16_t> masked) {

@@ -16,7 +16,7 @@ namespace rawvane {
 void print_usage(const char* program) {
     std::fprintf(stderr,
                  "\n"
-                 "Rawvane v2.95 (FreeBSD/Tellmark v1.03)\n"
+                 "Rawvane v" RAWVANE_VERSION " (FreeBSD/Tellmark v1.03)\n"
                  "Written by the Rawvane developers\n"
                  "\n"
                  "Usage:  %s [options] file1.crw file2.crw ...\n"

@@ -52,8 +52,7 @@ void write_psd(std::FILE* out) {
             std::uint8_t* green = planes + 2 * count + at;
             std::uint8_t* blue = planes + 4 * count + at;
             convert_picture_row(y, [&](int x, const rgb_span& span) {
-                const int count = span.count;
-        for (int i = 0; i < count; ++i) {
+                for (int i = 0; i < span.count; ++i) {
                     const std::size_t offset = 2 * static_cast<std::size_t>(x + i);
                     store_u16_be(red + offset, linear_sample(span.r[i]));
                     store_u16_be(green + offset, linear_sample(span.g[i]));

@@ -34,7 +34,7 @@ RAWVANE_VECTOR_LOOP void bins_of(const rgb_span& span, int* __restrict bins) {
 using histogram = std::array<std::int64_t, bin_count>;
 
 void add_counts(histogram& total, const histogram& counts) {
-    for (int bin = 0; bin < bin_count; ++bin) total[bin] += counts[bin];
+    for (std::size_t bin = 0; bin < total.size(); ++bin) total[bin] += counts[bin];
 }
 
 void count_rows(int first, int end, histogram& counts) {
@@ -44,7 +44,7 @@ void count_rows(int first, int end, histogram& counts) {
             const int count = span.count;
             int bins[rgb_span_size];
             run_vector_loop<bins_of>(wide, span, bins);
-            for (int i = 0; i < count; ++i) ++counts[bins[i]];
+            for (int i = 0; i < count; ++i) ++counts[static_cast<std::size_t>(bins[i])];
         });
     }
 }
@@ -102,7 +102,7 @@ std::int32_t white_level() {
     std::int64_t brighter = 0;
     int white_bin = -1;
     for (int bin = bin_count - 1; bin >= 0; --bin) {
-        brighter += counts[bin];
+        brighter += counts[static_cast<std::size_t>(bin)];
         if (brighter > threshold) {
             white_bin = bin;
             break;

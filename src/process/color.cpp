@@ -103,6 +103,6 @@ void rgb_converter::convert(const pixel* pixels, int count, rgb_span& out) const
     run_vector_loop<convert_loops>(wide_, *this, pixels, count, out);
 }
 
-void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]) { rgb_converter()(out, pixel); }
+void pixel_to_rgb(rgb_value& out, const std::uint16_t channels[4]) { rgb_converter()(out, channels); }
 
 }  // namespace rawvane

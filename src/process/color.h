@@ -18,7 +18,7 @@ struct rgb_value {
 // Builds `camera.cmyg_matrix` from the four-colour filter responses and `camera.color_mul`.
 void compute_cmyg_matrix();
 
-void pixel_to_rgb(rgb_value& out, const std::uint16_t pixel[4]);
+void pixel_to_rgb(rgb_value& out, const std::uint16_t channels[4]);
 
 // The results of `pixel_to_rgb` for a run of pixels, one array per field, so
 // that loops over them can work on several pixels at once.
@@ -41,15 +41,15 @@ public:
     // Converts `count` (at most rgb_span_size) pixels.
     void convert(const pixel* pixels, int count, rgb_span& out) const;
 
-    void operator()(rgb_value& out, const std::uint16_t pixel[4]) const {
+    void operator()(rgb_value& out, const std::uint16_t channels[4]) const {
         if (three_colors_) {
-            out.r = scaled(pixel[0], color_mul_[0], clip_);
-            out.g = scaled(pixel[1], color_mul_[1], clip_);
-            out.b = scaled(pixel[2], color_mul_[2], clip_);
+            out.r = scaled(channels[0], color_mul_[0], clip_);
+            out.g = scaled(channels[1], color_mul_[1], clip_);
+            out.b = scaled(channels[2], color_mul_[2], clip_);
         } else {
-            out.r = mixed(pixel, matrix_[0]);
-            out.g = mixed(pixel, matrix_[1]);
-            out.b = mixed(pixel, matrix_[2]);
+            out.r = mixed(channels, matrix_[0]);
+            out.g = mixed(channels, matrix_[1]);
+            out.b = mixed(channels, matrix_[2]);
         }
         out.magnitude_sq = magnitude_sq(out.r, out.g, out.b);
     }
@@ -61,8 +61,9 @@ private:
         return product > clip ? clip : product;
     }
     // Four colours: a row of the matrix applied to all four channels, added from left to right.
-    static double mixed(const std::uint16_t pixel[4], const double* weights) {
-        const double sum = pixel[0] * weights[0] + pixel[1] * weights[1] + pixel[2] * weights[2] + pixel[3] * weights[3];
+    static double mixed(const std::uint16_t channels[4], const double* weights) {
+        const double sum =
+            channels[0] * weights[0] + channels[1] * weights[1] + channels[2] * weights[2] + channels[3] * weights[3];
         return sum < 0 ? 0 : sum;
     }
     static double magnitude_sq(double r, double g, double b) { return r * r + g * g + b * b; }

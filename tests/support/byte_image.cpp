@@ -4,7 +4,7 @@
 
 namespace rawvane::testing {
 
-byte_image::byte_image(bool big_endian) : big_endian(big_endian) {}
+byte_image::byte_image(bool big_endian_order) : big_endian(big_endian_order) {}
 
 void byte_image::put(std::size_t offset, std::uint32_t value, int width) {
     if (data.size() < offset + width) data.resize(offset + width);

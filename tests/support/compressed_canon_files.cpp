@@ -86,7 +86,7 @@ std::vector<std::uint8_t> compressed_raw(const compressed_canon_camera& camera, 
             raw[i / 4] = static_cast<std::uint8_t>(raw[i / 4] | (sensor.low.samples[i] & 3) << (2 * (i % 4)));
         raw.resize(raw.size() + eos_gap, 0);
     } else {
-        raw.resize(powershot_stream_offset - heap_start, 0);
+        raw.assign(powershot_stream_offset - heap_start, 0);
     }
     auto stream = encode_canon_stream(sensor.stream.samples, camera.sensor_width, options);
     raw.insert(raw.end(), stream.begin(), stream.end());

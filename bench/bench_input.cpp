@@ -15,7 +15,7 @@ namespace rawvane::bench {
 void identify_generated(const std::string& name) {
     const auto& file = testing::generated_camera_file(name);
     input_file.open_memory(file.bytes);
-    if (!identify_input(name.c_str())) {
+    if (!identify_input().is_ok()) {
         std::fprintf(stderr, "generated file %s was not identified\n", name.c_str());
         std::exit(1);
     }
@@ -32,10 +32,13 @@ loaded_image::loaded_image(const std::string& name, bool interpolated) {
     identify_generated(name);
     buffer = std::make_unique<image_buffer>();
     camera.black = 0;
-    camera.loader();
+    const bool converted = camera.loader().is_ok();
     input_file.close();
     if (options.thermal_comp != 0) subtract_black();
-    if (interpolated) interpolate_in_place(0);
+    if (!converted || (interpolated && !interpolate_in_place(0).is_ok())) {
+        std::fprintf(stderr, "generated file %s was not converted\n", name.c_str());
+        std::exit(1);
+    }
 }
 
 void use_threads(int threads) { setenv("RAWVANE_THREADS", std::to_string(threads).c_str(), 1); }

@@ -67,7 +67,7 @@ void loader(benchmark::State& state, const std::string& name) {
         identify_generated(name);
         camera.black = 0;
         state.ResumeTiming();
-        camera.loader();
+        if (!camera.loader().is_ok()) state.SkipWithError("the loader failed");
     }
     input_file.close();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);

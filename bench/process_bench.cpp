@@ -25,7 +25,7 @@ void interpolation(benchmark::State& state, const std::string& name) {
         state.PauseTiming();
         std::memcpy(values.data(), mosaic.data(), mosaic.size() * sizeof mosaic[0]);
         state.ResumeTiming();
-        interpolate_in_place(0);
+        if (!interpolate_in_place(0).is_ok()) state.SkipWithError("interpolation failed");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);
 }

@@ -25,7 +25,7 @@ void writer(benchmark::State& state, const writer_case& format, const std::strin
     std::vector<char> memory(loaded.buffer->values().size() * 2 + (1 << 20));
     for (auto _ : state) {
         std::FILE* out = fmemopen(memory.data(), memory.size(), "wb");
-        format.writer(out);
+        if (!format.writer(out).is_ok()) state.SkipWithError("the writer failed");
         std::fclose(out);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);

@@ -25,14 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::FILE* sink = std::fopen("/dev/null", "wb");
     static const output_writer writers[] = {write_ppm, write_psd, write_png};
     input_file.open_memory({data, size});
-    if (!identify_input("fuzz input") || !load_image("fuzz input")) {
+    if (!identify_input().is_ok() || !load_image("fuzz input").is_ok()) {
         input_file.close();
         release_image();
         return 0;
     }
-    prepare_image();
     // One writer per input, chosen by the input itself, keeps each run short.
-    writers[size % 3](sink);
+    if (prepare_image().is_ok()) (void)writers[size % 3](sink);
     release_image();
     return 0;
 }

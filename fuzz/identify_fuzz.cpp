@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rawvane::input_file.open_memory({data, size});
-    rawvane::identify_input("fuzz input");
+    (void)rawvane::identify_input();
     rawvane::input_file.close();
     return 0;
 }

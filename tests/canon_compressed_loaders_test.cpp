@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/failure.h"
+#include "common/status.h"
 #include "common/input_file.h"
 #include "common/state.h"
 #include "decode/huffman_tree.h"
@@ -29,7 +29,7 @@ raw_loader loader_of(const compressed_canon_camera& c) {
 struct loaded {
     std::vector<std::array<std::uint16_t, 4>> pixels;
     std::int32_t black = 0;
-    const char* rejection = nullptr;
+    status loaded_status;
 };
 
 // Runs `loader` as the driver does: over a zeroed image of the camera's size, black set to 0.
@@ -37,17 +37,14 @@ loaded load_image(raw_loader loader) {
     const std::size_t count = static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
     image = static_cast<pixel*>(std::calloc(count, sizeof(pixel)));
     camera.black = 0;
-    clear_input_rejection();
-    loader();
     loaded result;
+    result.loaded_status = loader();
     result.pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k) result.pixels[i][k] = image[i][k];
     result.black = camera.black;
-    result.rejection = input_rejection();
     std::free(image);
     image = nullptr;
-    clear_input_rejection();
     return result;
 }
 
@@ -103,7 +100,7 @@ void expect_scene(const compressed_canon_camera& c, const compressed_sensor& sen
         }
     }
     EXPECT_EQ(result.black, masked_sum * scale_of(c) / masked_count);
-    EXPECT_EQ(result.rejection, nullptr);
+    EXPECT_TRUE(result.loaded_status.is_ok());
 }
 
 struct scene_case {
@@ -178,8 +175,8 @@ TEST_P(CompressedLoader, NoUsableSensorWidthRefusesTheFile) {
     };
     for (auto [width, reason] : cases) {
         auto result = run_loader(c, file, GetParam().table_set, width, c.sensor_height());
-        ASSERT_NE(result.rejection, nullptr) << width;
-        EXPECT_STREQ(result.rejection, reason);
+        ASSERT_EQ(result.loaded_status.code(), status_code::not_convertible) << width;
+        EXPECT_STREQ(result.loaded_status.detail(), reason);
         EXPECT_EQ(result.black, 0);
         for (const auto& p : result.pixels) ASSERT_EQ(p, (std::array<std::uint16_t, 4>{})) << "nothing decoded";
     }
@@ -199,7 +196,7 @@ TEST_P(CompressedLoader, ForeignSensorSizesStayInBounds) {
     };
     for (auto [width, height] : sizes) {
         auto result = run_loader(c, file, GetParam().table_set, width, height);
-        EXPECT_EQ(result.rejection, nullptr) << width << "x" << height;
+        EXPECT_TRUE(result.loaded_status.is_ok()) << width << "x" << height;
         EXPECT_GE(result.black, 0) << width << "x" << height;
     }
 }
@@ -214,7 +211,7 @@ TEST_P(CompressedLoader, ShortStreamStillFillsEveryGroup) {
         auto cut = file;
         cut.resize(std::min(keep, cut.size()));
         auto result = run_loader(c, cut, GetParam().table_set, c.sensor_width, c.sensor_height());
-        EXPECT_EQ(result.rejection, nullptr);
+        EXPECT_TRUE(result.loaded_status.is_ok());
         EXPECT_LE(result.black, 16380);
     }
 }
@@ -326,7 +323,7 @@ TEST_P(IdentifiedFile, LoadsTheSceneOnTheFourteenBitScale) {
     const auto path = dir / "shot.crw";
     testing::write_file(path, testing::make_compressed_canon_file(c, sensor, GetParam().table_set));
     camera.sensor_width = 0;
-    ASSERT_TRUE(open_and_identify(path.c_str()));
+    ASSERT_TRUE(open_and_identify(path.c_str()).is_ok());
     ASSERT_EQ(camera.height, c.height);
     ASSERT_EQ(camera.width, c.width);
     auto result = load_image(camera.loader);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -68,12 +69,12 @@ TEST_P(ChunkedConversion, HandsOnEveryRowInOrderOnTheCallingThread) {
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<int> wrong;
     int next = 0;
-    const bool taken = convert_in_chunks(row_bytes, "test calloc failed", fill_row, [&](const std::uint8_t* row) {
+    const status taken = convert_in_chunks(row_bytes, "test calloc failed", fill_row, [&](const std::uint8_t* row) {
         if (!holds_row(row, next) || std::this_thread::get_id() != caller) wrong.push_back(next);
         ++next;
-        return true;
+        return status::ok();
     });
-    EXPECT_TRUE(taken);
+    EXPECT_TRUE(taken.is_ok());
     EXPECT_EQ(next, GetParam().height);
     EXPECT_TRUE(wrong.empty()) << "first row handed on wrong: " << wrong.front();
 }
@@ -87,16 +88,18 @@ TEST_P(ChunkedConversion, StopsWhereTheHandingSideSaysWithNoThreadLeftBehind) {
     const int stop = height / 2;
     std::atomic<int> fills{0};
     int handed = 0;
-    const bool taken = convert_in_chunks(
+    const status taken = convert_in_chunks(
         row_bytes, "test calloc failed",
         [&](int y, std::uint8_t* row) {
             fill_row(y, row);
             ++fills;
         },
-        [&](const std::uint8_t*) { return handed++ < stop; });
+        [&](const std::uint8_t*) {
+            return handed++ < stop ? status::ok() : status::system_failure(status_code::output_failed, ENOSPC);
+        });
     const int fills_on_return = fills;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(taken, height == 0);
+    EXPECT_EQ(taken.is_ok(), height == 0);
     EXPECT_EQ(handed, std::min(height, stop + 1));
     EXPECT_EQ(fills, fills_on_return);
 }

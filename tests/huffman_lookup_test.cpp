@@ -244,7 +244,7 @@ TEST_F(TableDecoding, NikonLoaderGivesTheSameImageEitherWay) {
                 pixel* saved_image = image;
                 image = reinterpret_cast<pixel*>(pictures[way].data());
                 memory_input input(file, false);
-                nikon_d1x_read_crw();
+                EXPECT_TRUE(nikon_d1x_read_crw().is_ok());
                 image = saved_image;
                 ends[way] = position_now();
             }

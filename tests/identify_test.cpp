@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ protected:
     }
     void TearDown() override { input_file.close(); }
 
-    // Writes `bytes` to a file and identifies it; `err` gets what was printed.
+    // Writes `bytes` to a file and identifies it; `result` gets what identification returned.
     bool identify(const std::vector<std::uint8_t>& bytes, const std::string& name = "file.crw") {
         path_ = (dir_ / name).string();
         testing::write_file(path_, bytes);
@@ -52,16 +53,14 @@ protected:
     }
     bool identify_path(const std::string& path) {
         input_file.close();
-        ::testing::internal::CaptureStderr();
-        const bool ok = open_and_identify(path.c_str());
-        err = ::testing::internal::GetCapturedStderr();
-        return ok;
+        result = open_and_identify(path.c_str());
+        return result.is_ok();
     }
     static std::string model() { return std::string(camera.model, static_cast<std::size_t>(model_length())); }
 
     testing::temp_dir dir_;
     std::string path_;
-    std::string err;
+    status result;
 };
 
 struct camera_case {
@@ -100,7 +99,6 @@ TEST_F(Identify, EverySupportedModelGetsItsCameraDescription) {
         for (bool big_endian : {false, true}) {
             SCOPED_TRACE(std::string(c.model) + (big_endian ? " MM" : " II"));
             ASSERT_TRUE(identify(c.tiff ? nikon(c.model, big_endian) : canon(c.model, big_endian)));
-            EXPECT_EQ(err, "");
             EXPECT_EQ(model(), c.model);
             EXPECT_EQ(camera.byte_order, big_endian ? 0x4d4d : 0x4949);
             EXPECT_EQ(camera.height, c.height);
@@ -176,8 +174,7 @@ TEST_F(Identify, CiffFileIsLeftAtTheStartOfTheHeap) {
 struct refused_case {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    const char* message;  // %s stands for the path or the model
-    bool names_model;
+    status_code refusal;
 };
 
 std::vector<std::uint8_t> without_model(bool ciff) {
@@ -203,56 +200,57 @@ std::vector<std::uint8_t> with_header_length(std::uint32_t header_length) {
     return file.data;
 }
 
-const char* const unknown = "%s has an unknown format.\n";
-const char* const unsupported = "Sorry, the %s is not yet supported.\n";
+constexpr status_code unknown = status_code::unknown_format;
+constexpr status_code unsupported = status_code::unsupported_camera;
 
 TEST_F(Identify, RefusedFilesSayWhy) {
     byte_image signature_cut_short(false);
     testing::put_ciff_header(signature_cut_short, 26);
     const refused_case cases[] = {
-        {"jpeg", {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0}, unknown, false},
-        {"empty", {}, unknown, false},
-        {"one_byte", {'I'}, unknown, false},
-        {"tiff_without_model", without_model(false), unknown, false},
-        {"ciff_without_make_and_model", without_model(true), unknown, false},
-        {"signature_cut_short", with_tail(signature_cut_short.data, 12), unknown, false},
-        {"ciff_heap_beyond_the_file", with_header_length(0x7ffffff0), unknown, false},
-        {"ciff_heap_before_the_file", with_header_length(0xfffffff0), unknown, false},
+        {"jpeg", {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0}, unknown},
+        {"empty", {}, unknown},
+        {"one_byte", {'I'}, unknown},
+        {"tiff_without_model", without_model(false), unknown},
+        {"ciff_without_make_and_model", without_model(true), unknown},
+        {"signature_cut_short", with_tail(signature_cut_short.data, 12), unknown},
+        {"ciff_heap_beyond_the_file", with_header_length(0x7ffffff0), unknown},
+        {"ciff_heap_before_the_file", with_header_length(0xfffffff0), unknown},
         {"tiff_with_43", [] {
              auto bytes = nikon("NIKON D1X");
              bytes[2] = 43;
              return bytes;
-         }(), unknown, false},
-        {"nikon_d1_without_blank", nikon("NIKON D1"), unsupported, true},
-        {"g1_with_more_characters", canon("Canon PowerShot G1X"), unsupported, true},
-        {"lower_case_model", canon("canon powershot g1"), unsupported, true},
-        {"eos_1d", canon("Canon EOS-1D"), "crw was compiled without EOS-1D support.\n", false},
+         }(), unknown},
+        {"nikon_d1_without_blank", nikon("NIKON D1"), unsupported},
+        {"g1_with_more_characters", canon("Canon PowerShot G1X"), unsupported},
+        {"lower_case_model", canon("canon powershot g1"), unsupported},
+        {"eos_1d", canon("Canon EOS-1D"), status_code::eos_1d_refused},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);
         camera.height = 77;
         camera.loader = g2_read_crw;
         EXPECT_FALSE(identify(c.bytes));
-        std::string expected = c.message;
-        if (auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, c.names_model ? model() : path_);
-        EXPECT_EQ(err, expected);
+        EXPECT_EQ(result.code(), c.refusal);
+        EXPECT_EQ(result.outcome(), file_outcome::skipped);
         // A refused file leaves the camera description as it was.
         EXPECT_EQ(camera.height, 77);
         EXPECT_EQ(camera.loader, g2_read_crw);
     }
 }
 
-TEST_F(Identify, UnsupportedModelOfSixtyFourCharactersIsPrintedWhole) {
+TEST_F(Identify, UnsupportedModelOfSixtyFourCharactersIsKeptWhole) {
     const std::string long_model(80, 'x');
     EXPECT_FALSE(identify(nikon(long_model)));
-    EXPECT_EQ(err, "Sorry, the " + std::string(64, 'x') + " is not yet supported.\n");
+    EXPECT_EQ(result.code(), status_code::unsupported_camera);
+    EXPECT_EQ(model(), std::string(64, 'x'));
 }
 
-TEST_F(Identify, UnopenableFileGetsTheSystemError) {
+TEST_F(Identify, UnopenableFileCarriesTheSystemError) {
     EXPECT_FALSE(identify_path((dir_ / "missing.crw").string()));
-    EXPECT_EQ(err, (dir_ / "missing.crw").string() + ": No such file or directory\n");
+    EXPECT_EQ(result.code(), status_code::input_not_opened);
+    EXPECT_EQ(result.system_error(), ENOENT);
     EXPECT_FALSE(identify_path(dir_.path().string()));
-    EXPECT_EQ(err, dir_.path().string() + ": Is a directory\n");
+    EXPECT_EQ(result.system_error(), EISDIR);
     EXPECT_FALSE(input_file.is_open());
 }
 

@@ -81,12 +81,12 @@ protected:
     }
     std::vector<std::uint16_t> from_copy() {
         use_buffers(true);
-        first_interpolate();
+        EXPECT_TRUE(first_interpolate().is_ok());
         return picture_;
     }
     std::vector<std::uint16_t> in_place(std::int32_t black = 0) {
         use_buffers(false);
-        interpolate_in_place(black);
+        EXPECT_TRUE(interpolate_in_place(black).is_ok());
         return picture_;
     }
     // The reference over the mosaic after the black level's own subtraction.

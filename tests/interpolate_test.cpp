@@ -70,7 +70,7 @@ protected:
 
     void run() {
         copy_scene();
-        first_interpolate();
+        EXPECT_TRUE(first_interpolate().is_ok());
     }
 
     static void copy_scene() {
@@ -310,7 +310,7 @@ TEST_F(Interpolation, ResultDependsOnlyOnTheCopy) {
                 for (std::size_t ch = 0; ch < colors; ++ch) at(image, r, c)[ch] = static_cast<std::uint16_t>(r * 977 + c * 31 + ch);
             }
         }
-        first_interpolate();
+        EXPECT_TRUE(first_interpolate().is_ok());
         for (int r = 4; r < 12; ++r) {
             for (int c = 4; c < 12; ++c) {
                 for (std::size_t ch = 0; ch < colors; ++ch) {
@@ -330,7 +330,7 @@ TEST_F(Interpolation, AnySplitIntoBandsGivesTheSamePicture) {
     make_scene(23, 12, cmyg_8row, 4);
     fill_noise(21);
     copy_scene();
-    for (auto [first, end] : {std::array<int, 2>{0, 5}, {5, 6}, {6, 13}, {13, 23}}) interpolate_rows(first, end);
+    for (auto [first, end] : {std::array<int, 2>{0, 5}, {5, 6}, {6, 13}, {13, 23}}) ASSERT_TRUE(interpolate_rows(first, end).is_ok());
     EXPECT_EQ(snapshot(), whole);
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -109,7 +111,7 @@ public:
     loader_run& operator=(const loader_run&) = delete;
 
     decoded run() {
-        nikon_d1x_read_crw();
+        EXPECT_TRUE(nikon_d1x_read_crw().is_ok());
         EXPECT_EQ(camera.black, 0) << "the loader measures no black level";
         decoded result(pixels_);
         for (std::size_t i = 0; i < pixels_; ++i) std::copy(image[i], image[i] + 4, result[i].begin());
@@ -553,18 +555,25 @@ void use_up_memory() {
     }
 }
 
-TEST(NikonLoaderDeathTest, CurveAllocationFailureEndsTheRun) {
+// Run in a child process, whose memory it uses up; the child's exit status says
+// whether the loader came back with the allocation's failure.
+TEST(NikonLoaderDeathTest, CurveAllocationFailureComesBackAsAFatalStatus) {
     if (!RAWVANE_ALLOCATOR_RETURNS_NULL) GTEST_SKIP() << "the sanitizer's allocator does not return null";
     nikon_layout layout;
     layout.curve = identity_curve(65535);
     nikon_frame frame;
     loader_run run(testing::write_nikon_file(layout), frame);
+    constexpr int came_back_failed = 3;
     EXPECT_EXIT(
         {
             use_up_memory();
-            nikon_d1x_read_crw();
+            const status loaded = nikon_d1x_read_crw();
+            const bool failed = loaded.code() == status_code::allocation_failed &&
+                                loaded.outcome() == file_outcome::fatal && loaded.system_error() == ENOMEM &&
+                                std::string_view(loaded.detail()) == "nikon_d1x_read_crw() calloc failed";
+            std::_Exit(failed ? came_back_failed : 0);
         },
-        ::testing::ExitedWithCode(1), "nikon_d1x_read_crw\\(\\) calloc failed: ");
+        ::testing::ExitedWithCode(came_back_failed), "");
 }
 
 }  // namespace

@@ -124,25 +124,25 @@ TEST(WhiteLevelCounting, WhileInterpolatingAsInItsOwnPass) {
         SCOPED_TRACE(std::string("threads ") + threads);
         setenv("RAWVANE_THREADS", threads, 1);
         paint(30000);
-        interpolate_in_place(0);
+        EXPECT_TRUE(interpolate_in_place(0).is_ok());
         const std::int32_t by_pass = white_level();
         EXPECT_GT(by_pass, 512);
 
         paint(30000);
-        interpolate_in_place(0, &white_level_counting());
+        EXPECT_TRUE(interpolate_in_place(0, &white_level_counting()).is_ok());
         EXPECT_EQ(white_level(), by_pass);
 
         paint(3000);
-        interpolate_in_place(0);
+        EXPECT_TRUE(interpolate_in_place(0).is_ok());
         const std::int32_t darker = white_level();
         EXPECT_LT(darker, by_pass);
         EXPECT_EQ(white_level(), darker) << "the counts were taken once";
 
         paint(30000);
-        interpolate_in_place(0, &white_level_counting());
+        EXPECT_TRUE(interpolate_in_place(0, &white_level_counting()).is_ok());
         drop_counted_white_level();
         paint(3000);
-        interpolate_in_place(0);
+        EXPECT_TRUE(interpolate_in_place(0).is_ok());
         EXPECT_EQ(white_level(), darker) << "dropped counts are gone";
     }
 }

@@ -178,7 +178,7 @@ TEST(NikonLoaderInSegments, GivesThePlainDecodersPictureAndStreamPosition) {
             pixel* saved_image = image;
             image = reinterpret_cast<pixel*>(picture.data());
             memory_input input(file, false);
-            nikon_d1x_read_crw();
+            EXPECT_TRUE(nikon_d1x_read_crw().is_ok());
             image = saved_image;
             const std::int64_t position = input_file.tell();
             const std::uint32_t next = get_bits(largest_bit_request);

@@ -63,7 +63,7 @@ loaded_raw load(const uncompressed_canon_camera& model, const std::vector<std::u
     std::size_t count = static_cast<std::size_t>(model.height) * static_cast<std::size_t>(model.width);
     image = static_cast<pixel*>(std::calloc(count == 0 ? 1 : count, sizeof(pixel)));
 
-    loader_of(model)();
+    EXPECT_TRUE(loader_of(model)().is_ok());
 
     loaded_raw result;
     result.width = model.width;

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/status.h"
+
 namespace rawvane {
 
-// A loader fills `image` from `input_file`; a writer writes the picture to an open stream.
-using raw_loader = void (*)();
-using output_writer = void (*)(std::FILE* out);
+// A loader fills `image` from `input_file`; a writer writes the picture to an open
+// stream. Each says whether it could, and if not, why.
+using raw_loader = status (*)();
+using output_writer = status (*)(std::FILE* out);
 
 struct conversion_options {
     double brightness = 1.0;

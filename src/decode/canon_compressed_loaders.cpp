@@ -43,8 +43,8 @@ int visited_columns(const compressed_member& m) {
     return std::clamp(camera.width + *m.columns_beyond_width, 0, m.row_length);
 }
 
-void load_compressed(const compressed_member& m) {
-    if (!sensor_width_usable()) return;
+status load_compressed(const compressed_member& m) {
+    if (status usable = sensor_width_check(); !usable.is_ok()) return usable;
     const int columns = visited_columns(m);
     const int blocks = m.row_length * m.rows_per_call / block_size;
     std::vector<std::uint16_t> scratch(static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(m.rows_per_call));
@@ -61,12 +61,13 @@ void load_compressed(const compressed_member& m) {
     }
     const std::int64_t masked_per_row = columns - camera.width;
     camera.black = average_black(black, 16, std::int64_t{camera.height} * masked_per_row + m.margin_samples);
+    return status::ok();
 }
 
 }  // namespace
 
-void pro90_read_crw() { load_compressed(pro90); }
-void g1_read_crw() { load_compressed(g1); }
-void g2_read_crw() { load_compressed(g2); }
+status pro90_read_crw() { return load_compressed(pro90); }
+status g1_read_crw() { return load_compressed(g1); }
+status g2_read_crw() { return load_compressed(g2); }
 
 }  // namespace rawvane

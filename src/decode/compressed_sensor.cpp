@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/failure.h"
 #include "decode/pixel_store.h"
 
 namespace rawvane {
@@ -12,16 +11,10 @@ namespace {
 constexpr std::int32_t largest_sensor_width = 0xFFFF;
 }  // namespace
 
-bool sensor_width_usable() {
-    if (camera.sensor_width <= 0) {
-        reject_input("no sensor width is known for its compressed data");
-        return false;
-    }
-    if (camera.sensor_width > largest_sensor_width) {
-        reject_input("its sensor width is out of range");
-        return false;
-    }
-    return true;
+status sensor_width_check() {
+    if (camera.sensor_width <= 0) return status::not_convertible("no sensor width is known for its compressed data");
+    if (camera.sensor_width > largest_sensor_width) return status::not_convertible("its sensor width is out of range");
+    return status::ok();
 }
 
 std::int32_t average_black(std::int64_t sum, std::int64_t scale, std::int64_t divisor) {

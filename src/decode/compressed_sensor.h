@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "common/status.h"
 
 namespace rawvane {
 
@@ -13,7 +14,7 @@ namespace rawvane {
 // (a file without sensor information, before any that had one) the file is
 // refused with a reason and nothing is decoded. So is a width no 16-bit
 // sensor entry can hold.
-bool sensor_width_usable();
+status sensor_width_check();
 
 // One decoded sensor row: `count` samples, the first at image column `first_col`
 // of image `row`, each kept to `value_mask`. Those inside the image are stored,

@@ -3,12 +3,12 @@
 // file. The stream is decoded four sensor rows at a time and each group is
 // completed with its low bits before it is stored.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "common/failure.h"
 #include "common/input_file.h"
 #include "decode/block_decoder.h"
 #include "decode/compressed_sensor.h"
@@ -61,14 +61,14 @@ void add_low_bits(std::uint16_t* group, std::vector<std::uint8_t>& bytes, int fi
 
 }  // namespace
 
-void d30_read_crw() {
-    if (!sensor_width_usable()) return;
+status d30_read_crw() {
+    if (status usable = sensor_width_check(); !usable.is_ok()) return usable;
     const std::int32_t sensor_width = camera.sensor_width;
     const sensor_margins margin = margins_for(sensor_width);
     const std::size_t group_samples = static_cast<std::size_t>(sensor_width) * rows_per_group;
     std::unique_ptr<std::uint16_t, free_deleter> group(
         static_cast<std::uint16_t*>(std::calloc(group_samples, sizeof(std::uint16_t))));
-    if (!group) fail_allocation("d30_read_crw() calloc failed");
+    if (!group) return status::allocation_failed("d30_read_crw() calloc failed", errno);
     std::vector<std::uint8_t> low_bytes(static_cast<std::size_t>(sensor_width));
 
     // Sizes of 16 bits keep the offset within 32 bits; anything larger lies
@@ -89,6 +89,7 @@ void d30_read_crw() {
         }
     }
     camera.black = average_black(black, 4, std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));
+    return status::ok();
 }
 
 }  // namespace rawvane

@@ -2,16 +2,18 @@
 // from `input_file` on the 14-bit scale and leaves the black level in `camera.black`.
 #pragma once
 
+#include "common/status.h"
+
 namespace rawvane {
 
-void ps600_read_crw();
-void a5_read_crw();
-void a50_read_crw();
-void pro70_read_crw();
-void pro90_read_crw();
-void g1_read_crw();
-void g2_read_crw();
-void d30_read_crw();
-void nikon_d1x_read_crw();
+status ps600_read_crw();
+status a5_read_crw();
+status a50_read_crw();
+status pro70_read_crw();
+status pro90_read_crw();
+status g1_read_crw();
+status g2_read_crw();
+status d30_read_crw();
+status nikon_d1x_read_crw();
 
 }  // namespace rawvane

@@ -2,13 +2,13 @@
 // are Huffman-coded differences mapped through a tone curve stored in the file,
 // or plain 12-bit samples. Either way each sample is stored times 4.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "common/failure.h"
 #include "common/input_file.h"
 #include "common/parallel.h"
 #include "common/state.h"
@@ -68,17 +68,18 @@ class tone_curve {
 public:
     // Reads the length and the entries from the current position, which is
     // `curve_entries_start` - 2.
-    void read() {
+    status read() {
         const std::uint32_t length = get_u16(input_file);
         std::int64_t room = std::max<std::int64_t>(0, (input_file.size() - curve_entries_start) / 2);
         const auto held = static_cast<std::uint32_t>(std::min<std::int64_t>(length, room));
-        if (length == 0) return;
+        if (length == 0) return status::ok();
         const std::uint32_t slots = held < length ? held + 1 : held;
         entries_ = static_cast<std::uint16_t*>(std::calloc(slots, sizeof *entries_));
-        if (!entries_) fail_allocation("nikon_d1x_read_crw() calloc failed");
+        if (!entries_) return status::allocation_failed("nikon_d1x_read_crw() calloc failed", errno);
         for (std::uint32_t i = 0; i < held; ++i) entries_[i] = stored(get_u16(input_file));
         if (slots > held) entries_[held] = stored(0xFFFF);
         last_ = slots - 1;
+        return status::ok();
     }
 
     ~tone_curve() { std::free(entries_); }
@@ -199,7 +200,7 @@ void decode_in_segments(const huff_lookup& table, int row_samples, std::int64_t 
     });
 }
 
-void read_compressed(int row_samples) {
+status read_compressed(int row_samples) {
     std::ranges::fill(first_tree, huff_node{});
     build_tree(first_tree, nikon_code_table);
     static huff_lookup differences;
@@ -209,7 +210,7 @@ void read_compressed(int row_samples) {
     std::int64_t start_pred[4];
     for (auto& value : start_pred) value = get_u16(input_file);
     tone_curve curve;
-    curve.read();
+    if (status read = curve.read(); !read.is_ok()) return read;
 
     seek_to(camera.sub_ifd_offset + compressed_start_field);
     seek_to(file_offset(get_u32(input_file)));
@@ -221,6 +222,7 @@ void read_compressed(int row_samples) {
         decode_in_segments(differences, row_samples, start_pred, curve, start, stream, pairs);
     else
         decode_serially(differences, row_samples, start_pred, curve);
+    return status::ok();
 }
 
 void read_uncompressed(int extra_samples) {
@@ -241,13 +243,12 @@ void read_uncompressed(int extra_samples) {
 
 }  // namespace
 
-void nikon_d1x_read_crw() {
+status nikon_d1x_read_crw() {
     int extra_samples = is_d1x() ? d1x_extra_samples : 0;
     seek_to(std::int64_t{camera.sub_ifd_offset} + selector_field);
-    if (get_u16(input_file) == compressed_selector)
-        read_compressed(camera.width + extra_samples);
-    else
-        read_uncompressed(extra_samples);
+    if (get_u16(input_file) == compressed_selector) return read_compressed(camera.width + extra_samples);
+    read_uncompressed(extra_samples);
+    return status::ok();
 }
 
 }  // namespace rawvane

@@ -29,8 +29,8 @@ int top_down(int record) { return record; }
 
 }  // namespace
 
-void a5_read_crw() { load_row_records(a5, top_down); }
-void a50_read_crw() { load_row_records(a50, top_down); }
-void pro70_read_crw() { load_row_records(pro70, top_down); }
+status a5_read_crw() { return load_row_records(a5, top_down); }
+status a50_read_crw() { return load_row_records(a50, top_down); }
+status pro70_read_crw() { return load_row_records(pro70, top_down); }
 
 }  // namespace rawvane

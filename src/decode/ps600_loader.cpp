@@ -19,6 +19,6 @@ int interlaced(int record) {
 
 }  // namespace
 
-void ps600_read_crw() { load_row_records(ps600, interlaced); }
+status ps600_read_crw() { return load_row_records(ps600, interlaced); }
 
 }  // namespace rawvane

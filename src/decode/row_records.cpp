@@ -47,7 +47,7 @@ std::int32_t average_black(std::int64_t sum, int masked_columns) {
 
 }  // namespace
 
-void load_row_records(const row_record_format& format, row_order image_row) {
+status load_row_records(const row_record_format& format, row_order image_row) {
     std::array<std::uint8_t, largest_row_record> record_storage;
     std::array<std::uint16_t, largest_row> sample_storage{};
     auto record = std::span(record_storage).first(std::min(format.bytes_per_row, largest_row_record));
@@ -66,6 +66,7 @@ void load_row_records(const row_record_format& format, row_order image_row) {
         if (format.estimates_black) sum += masked_sum(samples.subspan(static_cast<std::size_t>(columns)));
     }
     if (format.estimates_black) camera.black = average_black(sum, row_length - columns);
+    return status::ok();
 }
 
 }  // namespace rawvane

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "common/status.h"
 #include "decode/ten_byte_groups.h"
 
 namespace rawvane {
@@ -26,6 +27,6 @@ using row_order = int (*)(int record);
 // Reads `camera.height` records into `image` on the 14-bit scale; with
 // `estimates_black`, leaves the average masked sample (x 16) in `camera.black`.
 // Bytes missing at the end of a short file read as zero.
-void load_row_records(const row_record_format& format, row_order image_row);
+status load_row_records(const row_record_format& format, row_order image_row);
 
 }  // namespace rawvane

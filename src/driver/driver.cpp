@@ -14,7 +14,9 @@ int run(int argc, char** argv) {
     int first_file = read_options(argc, argv);
     if (first_file < 0) return 1;
     install_output_cleanup();
-    for (int arg = first_file; arg < argc; ++arg) convert_file(argv[arg]);
+    for (int arg = first_file; arg < argc; ++arg) {
+        if (convert_file(argv[arg]).outcome() == file_outcome::fatal) return 1;
+    }
     return 0;
 }
 

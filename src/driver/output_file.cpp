@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/failure.h"
-
 namespace rawvane {
 
 namespace {
@@ -76,12 +74,13 @@ void install_output_cleanup() {
     new_file_mode = 0666 & ~mask;
     std::signal(SIGINT, remove_pending_and_reraise);
     std::signal(SIGTERM, remove_pending_and_reraise);
-    set_exit_cleanup(remove_pending);
 }
 
-std::FILE* begin_output(const char* final_name) {
-    std::string destination = destination_of(final_name);
-    if (!may_replace(destination)) return nullptr;
+namespace {
+
+status output_failure(int error) { return status::system_failure(status_code::output_failed, error); }
+
+std::FILE* open_pending(const std::string& destination) {
     std::string temp = directory_of(destination.c_str()) + "/.rawvane-XXXXXX";
     if (temp.size() >= sizeof pending_path) {
         errno = ENAMETOOLONG;
@@ -97,43 +96,51 @@ std::FILE* begin_output(const char* final_name) {
         ::close(fd);
         remove_pending();
         errno = saved;
-        return nullptr;
     }
-    final_path = destination;
     return stream;
 }
 
-namespace {
-
-// The error behind a failed output: the flush's own, or the one a failed
-// write left in errno (the writers run with errno cleared beforehand).
-int output_error(std::FILE* stream, bool writer_failed) {
+// The error behind a failed output: the flush's own, or the one of the write
+// that the writer found refused.
+int output_error(std::FILE* stream, const status& written) {
     if (std::fflush(stream) != 0) return errno;
-    if (std::ferror(stream) || writer_failed) return errno ? errno : EIO;
+    if (!written.is_ok() && written.system_error() != 0) return written.system_error();
+    if (std::ferror(stream) || !written.is_ok()) return EIO;
     return 0;
 }
 
 }  // namespace
 
-bool finish_output(std::FILE* stream, bool writer_failed) {
-    int error = output_error(stream, writer_failed);
+status begin_output(const char* final_name, std::FILE*& stream) {
+    std::string destination = destination_of(final_name);
+    stream = may_replace(destination) ? open_pending(destination) : nullptr;
+    if (!stream) return output_failure(errno);
+    final_path = destination;
+    return status::ok();
+}
+
+status finish_output(std::FILE* stream, const status& written) {
+    int error = output_error(stream, written);
     if (!error && ::fchmod(::fileno(stream), final_mode) != 0) error = errno;
     if (std::fclose(stream) != 0 && !error) error = errno;
     if (!error && std::rename(pending_path, final_path.c_str()) != 0) error = errno;
     if (error) {
         remove_pending();
-        errno = error;
-        return false;
+        return output_failure(error);
     }
     pending = 0;
-    return true;
+    return status::ok();
 }
 
-bool finish_stdout(bool writer_failed) {
-    int error = output_error(stdout, writer_failed);
+void abandon_output(std::FILE* stream) {
+    std::fclose(stream);
+    remove_pending();
+}
+
+status finish_stdout(const status& written) {
+    const int error = output_error(stdout, written);
     std::clearerr(stdout);
-    errno = error;
-    return error == 0;
+    return error == 0 ? status::ok() : output_failure(error);
 }
 
 }  // namespace rawvane

@@ -5,21 +5,27 @@
 
 #include <cstdio>
 
+#include "common/status.h"
+
 namespace rawvane {
 
-// Installs the handlers that remove a pending temporary file on SIGINT,
-// SIGTERM and early exits. Call once at start.
+// Installs the handlers that remove a pending temporary file on SIGINT and
+// SIGTERM. Call once at start.
 void install_output_cleanup();
 
-// Opens a temporary file for `final_name`. Returns null with errno set on failure.
-std::FILE* begin_output(const char* final_name);
+// Opens a temporary file for `final_name` into `stream`.
+status begin_output(const char* final_name, std::FILE*& stream);
 
 // Flushes, checks and closes the stream of `begin_output`, then renames it to
-// its final name. On failure the temporary file is removed, errno describes
-// the failure and false is returned.
-bool finish_output(std::FILE* stream, bool writer_failed);
+// its final name. `written` is what the writer returned. On failure the
+// temporary file is removed and the failure returned.
+status finish_output(std::FILE* stream, const status& written);
 
-// Flushes standard output and reports whether every write to it succeeded.
-bool finish_stdout(bool writer_failed);
+// Closes the stream of `begin_output` and removes its temporary file.
+void abandon_output(std::FILE* stream);
+
+// Flushes standard output after the writer that returned `written`, and says
+// whether every write to it succeeded.
+status finish_stdout(const status& written);
 
 }  // namespace rawvane

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "common/failure.h"
 #include "common/input_file.h"
 #include "common/pixel_buffer.h"
 #include "common/state.h"
@@ -35,23 +34,18 @@ bool same_file(const char* a, const char* b) {
 
 }  // namespace
 
-bool load_image(const char* path) {
+status load_image(const char* path) {
     image_pixels = pixel_count();
     image = allocate_pixels(image_pixels);
-    if (!image) fail_allocation("image calloc failed");
+    if (!image) return status::allocation_failed("image calloc failed", errno);
     camera.black = 0;
-    clear_input_rejection();
     std::fprintf(stderr, "Loading %.*s image from %s...\n", model_length(), camera.model, path);
-    camera.loader();
+    const status loaded = camera.loader();
     input_file.close();
-    if (const char* reason = input_rejection()) {
-        std::fprintf(stderr, "%s cannot be converted: %s.\n", path, reason);
-        return false;
-    }
-    return true;
+    return loaded;
 }
 
-void prepare_image() {
+status prepare_image() {
     const bool subtracting = camera.black != 0 && options.thermal_comp != 0;
     if (subtracting) std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
     // Interpolation keeps the original samples it still needs by itself, and
@@ -63,10 +57,10 @@ void prepare_image() {
         // The 24-bit writer's white level is counted from each row as soon as it is
         // final, while it is still in the cache, instead of in a pass of its own.
         const bool counting = options.writer == write_ppm;
-        interpolate_in_place(subtracting ? camera.black : 0, counting ? &white_level_counting() : nullptr);
-    } else if (subtracting) {
-        subtract_black();
+        return interpolate_in_place(subtracting ? camera.black : 0, counting ? &white_level_counting() : nullptr);
     }
+    if (subtracting) subtract_black();
+    return status::ok();
 }
 
 void release_image() {
@@ -77,35 +71,35 @@ void release_image() {
 
 namespace {
 
-void write_output(const char* path) {
+status write_output(const char* path) {
     if (options.to_stdout) {
         std::strcpy(output_name, "standard output");
         std::fprintf(stderr, "Writing data to %s...\n", output_name);
-        clear_output_failed();
-        errno = 0;
-        options.writer(stdout);
-        if (!finish_stdout(output_failed())) print_system_error(output_name);
-        return;
+        const status written = options.writer(stdout);
+        // A run that ends here leaves what was written to standard output as it is.
+        if (written.outcome() == file_outcome::fatal) return written;
+        return finish_stdout(written);
     }
-    if (!make_output_name(path, options.output_extension)) {
-        std::fprintf(stderr, "%s: the output name would be longer than %zu characters; file skipped.\n",
-                     path, output_name_size - 1);
-        return;
-    }
-    if (std::strcmp(output_name, path) == 0 || same_file(output_name, path)) {
-        std::fprintf(stderr, "%s: the output would overwrite the input; file skipped.\n", path);
-        return;
-    }
-    std::FILE* out = begin_output(output_name);
-    if (!out) {
-        print_system_error(output_name);
-        return;
-    }
+    if (!make_output_name(path, options.output_extension)) return status::refusal(status_code::output_name_too_long);
+    if (std::strcmp(output_name, path) == 0 || same_file(output_name, path))
+        return status::refusal(status_code::output_overwrites_input);
+    std::FILE* out = nullptr;
+    if (status begun = begin_output(output_name, out); !begun.is_ok()) return begun;
     std::fprintf(stderr, "Writing data to %s...\n", output_name);
-    clear_output_failed();
-    errno = 0;
-    options.writer(out);
-    if (!finish_output(out, output_failed())) print_system_error(output_name);
+    const status written = options.writer(out);
+    if (written.outcome() == file_outcome::fatal) {
+        abandon_output(out);
+        return written;
+    }
+    return finish_output(out, written);
+}
+
+status convert_identified(const char* path) {
+    status result = load_image(path);
+    if (result.is_ok()) result = prepare_image();
+    if (result.is_ok()) result = write_output(path);
+    release_image();
+    return result;
 }
 
 }  // namespace
@@ -117,16 +111,15 @@ void subtract_black() {
     for (; value != end; ++value) *value = *value > black ? static_cast<std::uint16_t>(*value - black) : 0;
 }
 
-void convert_file(const char* path) {
-    if (!open_and_identify(path)) {
+status convert_file(const char* path) {
+    status result = open_and_identify(path);
+    if (result.is_ok()) {
+        result = convert_identified(path);
+    } else {
         input_file.close();
-        return;
     }
-    if (load_image(path)) {
-        prepare_image();
-        write_output(path);
-    }
-    release_image();
+    report(result, {path, {camera.model, static_cast<std::size_t>(model_length())}, output_name, output_name_size - 1});
+    return result;
 }
 
 }  // namespace rawvane

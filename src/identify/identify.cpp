@@ -1,10 +1,9 @@
 #include "identify/identify.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
-#include "common/failure.h"
 #include "common/input_file.h"
 #include "common/state.h"
 #include "identify/byte_order.h"
@@ -72,38 +71,29 @@ void apply_row(const camera_row& row) {
 
 }  // namespace
 
-bool open_and_identify(const char* path) {
+status open_and_identify(const char* path) {
     if (!input_file.open(path)) {
+        const int error = errno;
         set_defaults();
-        print_system_error(path);
-        return false;
+        return status::system_failure(status_code::input_not_opened, error);
     }
-    return identify_input(path);
+    return identify_input();
 }
 
-bool identify_input(const char* path) {
+status identify_input() {
     set_defaults();
     camera.model[0] = 0;
     read_byte_order();
     if (camera.byte_order == little_endian_order || camera.byte_order == big_endian_order) walk_container();
-    if (camera.model[0] == 0) {
-        std::fprintf(stderr, "%s has an unknown format.\n", path);
-        return false;
-    }
+    if (camera.model[0] == 0) return status::refusal(status_code::unknown_format);
     const camera_row* row = find_camera(std::string_view(camera.model, static_cast<std::size_t>(model_length())));
-    if (!row) {
-        std::fprintf(stderr, "Sorry, the %.*s is not yet supported.\n", model_length(), camera.model);
-        return false;
-    }
-    if (!row->loader) {
-        std::fprintf(stderr, "crw was compiled without EOS-1D support.\n");
-        return false;
-    }
+    if (!row) return status::refusal(status_code::unsupported_camera);
+    if (!row->loader) return status::refusal(status_code::eos_1d_refused);
     apply_row(*row);
     camera.color_mul[0] *= options.red_scaling;
     camera.color_mul[2] *= options.blue_scaling;
     if (camera.color_count == 4) compute_cmyg_matrix();
-    return true;
+    return status::ok();
 }
 
 }  // namespace rawvane

@@ -1,9 +1,8 @@
 #include "output/picture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-
-#include "output/zeroed_buffer.h"
 
 namespace rawvane {
 
@@ -54,28 +53,29 @@ std::int64_t picture_pixel_count() {
     return static_cast<std::int64_t>(picture_width()) * picture_height();
 }
 
-bool convert_in_chunks(std::size_t row_bytes, const char* failure_text,
-                       const std::function<void(int y, std::uint8_t* row)>& fill,
-                       const std::function<bool(const std::uint8_t* row)>& emit) {
+status convert_in_chunks(std::size_t row_bytes, const char* failure_text,
+                         const std::function<void(int y, std::uint8_t* row)>& fill,
+                         const std::function<status(const std::uint8_t* row)>& emit) {
     const int height = picture_height();
     const chunk_layout chunks = chunks_for(row_bytes);
     // A picture of two chunks needs no more room than its own rows.
     const std::size_t buffer_rows = std::min(static_cast<std::size_t>(std::max(height, 1)),
                                              static_cast<std::size_t>(chunks.buffers * chunks.rows));
-    std::uint8_t* buffer = allocate_zeroed(buffer_rows, row_bytes, failure_text);
+    auto* buffer = static_cast<std::uint8_t*>(std::calloc(buffer_rows, row_bytes));
+    if (!buffer) return status::allocation_failed(failure_text, errno);
     const auto row = [&](int y) { return buffer + row_bytes * chunks.buffer_row(y); };
     const auto convert = [&](int y) { fill(y, row(y)); };
     const auto chunk = [&](int k) {
         return row_band{std::clamp(k * chunks.rows, 0, height), std::clamp((k + 1) * chunks.rows, 0, height)};
     };
     const int count = (height + chunks.rows - 1) / chunks.rows;
-    bool taken = true;
+    status taken;
     // Step k converts chunk k and hands on chunk k - 1, the one converted before it.
-    for (int k = 0; k <= count && taken; ++k) {
+    for (int k = 0; k <= count && taken.is_ok(); ++k) {
         const row_band next = chunk(k);
         const row_band ready = chunk(k - 1);
         const auto hand_on = [&] {
-            for (int y = ready.first; y < ready.end && taken; ++y) taken = emit(row(y));
+            for (int y = ready.first; y < ready.end && taken.is_ok(); ++y) taken = emit(row(y));
         };
         if (chunks.buffers == 1) {
             hand_on();

@@ -8,6 +8,7 @@
 
 #include "common/parallel.h"
 #include "common/state.h"
+#include "common/status.h"
 #include "process/color.h"
 
 namespace rawvane {
@@ -39,11 +40,11 @@ void convert_picture_row(int y, Visit&& visit) {
 // Converts the picture a chunk of rows at a time, the rows of a chunk over threads,
 // and hands the rows on in order, top first, on the calling thread; with more than
 // one thread, a chunk is handed on while the next one is converted into a second buffer.
-// `fill(y, row)` converts picture row y into `row`; `emit(row)` takes it and returns
-// false to stop there. Returns whether every row was taken. When the buffers cannot
-// be allocated, `failure_text` is reported and the run ends.
-bool convert_in_chunks(std::size_t row_bytes, const char* failure_text,
-                       const std::function<void(int y, std::uint8_t* row)>& fill,
-                       const std::function<bool(const std::uint8_t* row)>& emit);
+// `fill(y, row)` converts picture row y into `row`; `emit(row)` takes it, and a
+// status other than ok stops there and is returned. When the buffers cannot be
+// allocated, the allocation's failure, named `failure_text`, is returned.
+status convert_in_chunks(std::size_t row_bytes, const char* failure_text,
+                         const std::function<void(int y, std::uint8_t* row)>& fill,
+                         const std::function<status(const std::uint8_t* row)>& emit);
 
 }  // namespace rawvane

@@ -1,6 +1,6 @@
 #include <png.h>
 
-#include "common/failure.h"
+#include <cerrno>
 #include "output/byte_store.h"
 #include "output/picture.h"
 #include "output/sample_limit.h"
@@ -30,12 +30,13 @@ void fill_row(int y, std::uint8_t* row) {
 // destructor: so a step holds only plain values. Each step has its own set-jump,
 // so that an error never jumps past the chunk converter's threads, which must be
 // joined before the rows they write into are released. libpng's own handler has
-// already said what went wrong.
+// already said what went wrong; the system error of a write it could not make
+// is still in errno.
 template <typename Step>
-bool completes(png_structp png, Step&& step) {
-    if (setjmp(png_jmpbuf(png))) return false;
+status completes(png_structp png, Step&& step) {
+    if (setjmp(png_jmpbuf(png))) return status::system_failure(status_code::output_failed, errno);
     step();
-    return true;
+    return status::ok();
 }
 
 void write_header(png_structp png, png_infop info, std::FILE* out) {
@@ -49,22 +50,25 @@ void write_header(png_structp png, png_infop info, std::FILE* out) {
 
 }  // namespace
 
-void write_png(std::FILE* out) {
+status write_png(std::FILE* out) {
+    // libpng's own structures are allocations like any other.
+    constexpr const char* allocation = "png calloc failed";
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return;
+    if (!png) return status::allocation_failed(allocation, ENOMEM);
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return;
+        return status::allocation_failed(allocation, ENOMEM);
     }
     // The rows are converted ahead, a chunk at a time over threads; libpng takes them in order.
     const auto write_row = [png](const std::uint8_t* row) { return completes(png, [&] { png_write_row(png, row); }); };
-    const bool written = completes(png, [&] { write_header(png, info, out); }) &&
-                         convert_in_chunks(bytes_per_pixel * static_cast<std::size_t>(picture_width()),
-                                           "png calloc failed", fill_row, write_row) &&
-                         completes(png, [&] { png_write_end(png, nullptr); });
+    status written = completes(png, [&] { write_header(png, info, out); });
+    if (written.is_ok())
+        written = convert_in_chunks(bytes_per_pixel * static_cast<std::size_t>(picture_width()), allocation, fill_row,
+                                    write_row);
+    if (written.is_ok()) written = completes(png, [&] { png_write_end(png, nullptr); });
     png_destroy_write_struct(&png, &info);
-    if (!written) mark_output_failed();
+    return written;
 }
 
 }  // namespace rawvane

@@ -1,10 +1,12 @@
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "common/vector_width.h"
 #include "output/picture.h"
 #include "output/sample_limit.h"
+#include "output/stream_write.h"
 #include "output/white_level.h"
 #include "output/writers.h"
 
@@ -101,15 +103,16 @@ void store_grey(const rgb_span& span, const double* scale, bool wide, std::uint8
 
 }  // namespace
 
-void write_ppm(std::FILE* out) {
+status write_ppm(std::FILE* out) {
     const double white = white_level();
     const tone_curve curve{white, white * white, (options.gamma - 1) * 0.5, options.brightness, wide_vectors()};
     const auto store = options.black_and_white ? store_grey : store_colour;
     const int width = picture_width();
     const int height = picture_height();
-    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
+    if (std::fprintf(out, "P6\n%d %d\n255\n", width, height) < 0)
+        return status::system_failure(status_code::output_failed, errno);
     const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
-    convert_in_chunks(
+    return convert_in_chunks(
         row_bytes, "ppm calloc failed",
         [&](int y, std::uint8_t* row) {
             convert_picture_row(y, [&](int x, const rgb_span& span) {
@@ -118,8 +121,8 @@ void write_ppm(std::FILE* out) {
                 store(span, scale, curve.wide, row + bytes_per_pixel * static_cast<std::size_t>(x));
             });
         },
-        // The driver finds a failed write in the stream; there is no use going on.
-        [&](const std::uint8_t* row) { return std::fwrite(row, 1, row_bytes, out) == row_bytes; });
+        // There is no use going on past a failed write.
+        [&](const std::uint8_t* row) { return write_bytes(out, row, row_bytes); });
 }
 
 }  // namespace rawvane

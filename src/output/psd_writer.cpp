@@ -1,11 +1,12 @@
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "output/byte_store.h"
 #include "output/picture.h"
 #include "output/sample_limit.h"
+#include "output/stream_write.h"
 #include "output/writers.h"
-#include "output/zeroed_buffer.h"
 
 namespace rawvane {
 
@@ -34,16 +35,18 @@ constexpr std::uint8_t header_template[header_size] = {
 
 }  // namespace
 
-void write_psd(std::FILE* out) {
+status write_psd(std::FILE* out) {
     std::uint8_t header[header_size];
     std::memcpy(header, header_template, header_size);
     store_u32_be(header + rows_offset, static_cast<std::uint32_t>(picture_height()));
     store_u32_be(header + columns_offset, static_cast<std::uint32_t>(picture_width()));
-    std::fwrite(header, 1, header_size, out);
+    if (status written = write_bytes(out, header, header_size); !written.is_ok()) return written;
 
     // The file holds each colour as one plane, so the whole picture is built first.
     const auto count = static_cast<std::size_t>(picture_pixel_count());
-    std::uint8_t* planes = allocate_zeroed(count, bytes_per_pixel, "psd calloc failed");
+    // calloc checks count x size for overflow itself.
+    auto* planes = static_cast<std::uint8_t*>(std::calloc(count, bytes_per_pixel));
+    if (!planes) return status::allocation_failed("psd calloc failed", errno);
     const auto width = static_cast<std::size_t>(picture_width());
     run_in_bands(0, picture_height(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
@@ -61,8 +64,9 @@ void write_psd(std::FILE* out) {
             });
         }
     });
-    std::fwrite(planes, 1, bytes_per_pixel * count, out);
+    const status written = write_bytes(out, planes, bytes_per_pixel * count);
     std::free(planes);
+    return written;
 }
 
 }  // namespace rawvane

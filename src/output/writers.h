@@ -4,10 +4,14 @@
 
 #include <cstdio>
 
+#include "common/status.h"
+
 namespace rawvane {
 
-void write_ppm(std::FILE* out);
-void write_psd(std::FILE* out);
-void write_png(std::FILE* out);
+// A write the stream refused comes back as an output failure with its system
+// error; the stream's own error state stays for the driver to see as well.
+status write_ppm(std::FILE* out);
+status write_psd(std::FILE* out);
+status write_png(std::FILE* out);
 
 }  // namespace rawvane

@@ -1,12 +1,12 @@
 #include "process/interpolate.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
-#include "common/failure.h"
 #include "common/parallel.h"
 #include "common/state.h"
 #include "process/interpolation_kernel.h"
@@ -74,10 +74,7 @@ void interpolate_band(const interpolation_job& job, int piece, row_band band, st
 using scratch_memory = std::unique_ptr<std::int32_t, decltype(&std::free)>;
 
 scratch_memory allocate_scratch(std::size_t values) {
-    auto* memory = static_cast<std::int32_t*>(std::calloc(values, sizeof(std::int32_t)));
-    // This memory stands in for the copy of the image, so lacking it is the same failure.
-    if (!memory) fail_allocation("image calloc failed");
-    return {memory, &std::free};
+    return {static_cast<std::int32_t*>(std::calloc(values, sizeof(std::int32_t))), &std::free};
 }
 
 void save_boundary_rows(const interpolation_job& job, row_band band, std::int32_t* saved) {
@@ -89,15 +86,17 @@ void save_boundary_rows(const interpolation_job& job, row_band band, std::int32_
 }
 
 // Interior rows [first_row, end_row) of `source`, written into `image`, over `bands` bands.
-void interpolate(const pixel* source, bool in_place, int first_row, int end_row, int bands, std::int32_t black,
-                 const finished_rows* after = nullptr) {
+status interpolate(const pixel* source, bool in_place, int first_row, int end_row, int bands, std::int32_t black,
+                   const finished_rows* after = nullptr) {
     const int top = std::max(first_row, border);
     const int bottom = std::min(end_row, camera.height - border);
-    if (top >= bottom || camera.width <= 0) return;
+    if (top >= bottom || camera.width <= 0) return status::ok();
     const interpolation_job job{make_neighbour_plan(), low_light_bias(), std::min(camera.color_count, 4),
                                 camera.width, source, black, after};
     const std::size_t per_band = window_values(job.width) + (in_place ? saved_values(job.width) : 0);
     scratch_memory scratch = allocate_scratch(per_band * static_cast<std::size_t>(bands));
+    // This memory stands in for the copy of the image, so lacking it is the same failure.
+    if (!scratch) return status::allocation_failed("image calloc failed", errno);
     const auto band_scratch = [&](int index) { return scratch.get() + per_band * static_cast<std::size_t>(index); };
     const auto band_saved = [&](int index) {
         return in_place ? band_scratch(index) + window_values(job.width) : nullptr;
@@ -109,22 +108,23 @@ void interpolate(const pixel* source, bool in_place, int first_row, int end_row,
     run_pieces(bands, [&](int index) {
         interpolate_band(job, index, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index));
     });
+    return status::ok();
 }
 
 int interior_bands() { return piece_count(camera.height - 2 * border); }
 
 }  // namespace
 
-void interpolate_rows(int first_row, int end_row) { interpolate(image_copy, false, first_row, end_row, 1, 0); }
+status interpolate_rows(int first_row, int end_row) { return interpolate(image_copy, false, first_row, end_row, 1, 0); }
 
-void first_interpolate() {
-    if (camera.height < 9) return;
-    interpolate(image_copy, false, 0, camera.height, interior_bands(), 0);
+status first_interpolate() {
+    if (camera.height < 9) return status::ok();
+    return interpolate(image_copy, false, 0, camera.height, interior_bands(), 0);
 }
 
-void interpolate_in_place(std::int32_t black, const finished_rows* after) {
-    if (camera.height < 9) return;
-    interpolate(image, true, 0, camera.height, interior_bands(), black, after);
+status interpolate_in_place(std::int32_t black, const finished_rows* after) {
+    if (camera.height < 9) return status::ok();
+    return interpolate(image, true, 0, camera.height, interior_bands(), black, after);
 }
 
 }  // namespace rawvane

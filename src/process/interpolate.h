@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/status.h"
+
 namespace rawvane {
 
 // Reads only `image_copy`, writes only `image`.
-void first_interpolate();
+status first_interpolate();
 
 // Work on rows as soon as interpolation has finished them, while they are still
 // in the cache: `begin(pieces)` comes first, then `row(piece, row)` for every
@@ -26,11 +28,11 @@ struct finished_rows {
 // it, so that the subtraction costs no pass of its own; the pixels of the
 // border, which nothing written out reads, keep their samples as loaded.
 // Every interior row is handed to `after`, when given, once it is final.
-void interpolate_in_place(std::int32_t black, const finished_rows* after = nullptr);
+status interpolate_in_place(std::int32_t black, const finished_rows* after = nullptr);
 
 // The work of `first_interpolate` for the interior pixels of rows [first_row, end_row)
 // only; rows outside the interior are skipped. Bands never read what another band
 // writes, so any split of the rows gives the same picture as one call over all of them.
-void interpolate_rows(int first_row, int end_row);
+status interpolate_rows(int first_row, int end_row);
 
 }  // namespace rawvane

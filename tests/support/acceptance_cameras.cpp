@@ -217,7 +217,7 @@ reference_rgb convert_pixel(const colour_setup& setup, const std::array<std::uin
 std::uint16_t deep_sample(double channel, double brightness) {
     const double value = channel * brightness;
     if (!(value > 0)) return 0;
-    return value >= 65535 ? 65535 : static_cast<std::uint16_t>(value);
+    return static_cast<std::uint16_t>(value >= 65535 ? 65535 : value);
 }
 
 }  // namespace rawvane::testing

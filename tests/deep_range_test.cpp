@@ -84,7 +84,7 @@ TEST_P(DeepRange, HighestValueAnyLightGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, DeepRange, ::testing::ValuesIn(testing::acceptance_cameras()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace rawvane

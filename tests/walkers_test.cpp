@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/input_file.h"
 #include "common/state.h"
 #include "decode/huffman_tree.h"
+#include "identify/identify.h"
 #include "identify/walk_limits.h"
+#include "identify/walk_support.h"
 #include "identify/walkers.h"
 #include "support/byte_image.h"
+#include "support/camera_files.h"
 #include "support/ciff_writer.h"
+#include "support/costly_containers.h"
 #include "support/damaged_containers.h"
 #include "support/tiff_writer.h"
 
@@ -42,15 +47,16 @@ protected:
         camera.byte_order = big_endian ? big_endian_order : little_endian_order;
     }
     // Walks the root heap as identification does.
-    void walk_ciff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
+    walk_report walk_ciff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
         load(std::move(bytes), big_endian);
-        parse_ciff(heap_start, static_cast<std::int32_t>(bytes_.size() - heap_start));
+        return parse_ciff(heap_start, static_cast<std::int32_t>(bytes_.size() - heap_start));
     }
-    void walk_ciff(const ciff_layout& layout) { walk_ciff(testing::write_ciff(layout), layout.big_endian); }
-    void walk_tiff(const byte_image& file) {
-        load(file.data, file.big_endian);
-        parse_tiff();
+    walk_report walk_ciff(const ciff_layout& layout) { return walk_ciff(testing::write_ciff(layout), layout.big_endian); }
+    walk_report walk_tiff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
+        load(std::move(bytes), big_endian);
+        return parse_tiff();
     }
+    walk_report walk_tiff(const byte_image& file) { return walk_tiff(file.data, file.big_endian); }
     static std::string model() { return std::string(camera.model, static_cast<std::size_t>(model_length())); }
     static void fill_model(char c) { std::memset(camera.model, c, model_size); }
 
@@ -165,6 +171,43 @@ TEST_F(Walkers, CiffLastEntryInDepthFirstOrderWins) {
     EXPECT_EQ(model(), "Canon PowerShot G2");
 }
 
+// Strings already skipped once are skipped again without a scan; the model
+// after them must still be read each time an entry names them.
+TEST_F(Walkers, CiffEntriesSharingTheirDataStillEachSetTheModel) {
+    const std::string g2 = std::string("Canon\0Canon PowerShot G2\0", 26);
+    const std::string s30 = std::string("Canon\0Canon PowerShot S30\0", 27);
+    const std::uint32_t g2_at = 2 + 10 * 3;
+    const std::uint32_t s30_at = g2_at + static_cast<std::uint32_t>(g2.size());
+    byte_image file(false);
+    testing::put_ciff_header(file, heap_start);
+    testing::put_ciff_directory(file, heap_start, {{0x080a, 26, g2_at}, {0x080a, 27, s30_at}, {0x080a, 26, g2_at}});
+    file.bytes(heap_start + g2_at, std::vector<std::uint8_t>(g2.begin(), g2.end()));
+    file.bytes(heap_start + s30_at, std::vector<std::uint8_t>(s30.begin(), s30.end()));
+    file.u32(file.data.size(), 0);
+    walk_ciff(file.data);
+    EXPECT_EQ(model(), "Canon PowerShot G2");
+}
+
+TEST_F(Walkers, CiffLaterDecoderTableInDepthFirstOrderRebuildsTheTrees) {
+    tree_snapshot sets[3];
+    for (std::uint32_t set = 0; set < 3; ++set) {
+        init_trees(set);
+        sets[set] = tree_snapshot::take();
+    }
+    const ciff_entry one = testing::decoder_table_entry(1, false);
+    const ciff_entry two = testing::decoder_table_entry(2, false);
+    const struct {
+        std::vector<ciff_entry> root;
+        int set;
+    } cases[] = {{{one, two}, 2}, {{two, one}, 1}, {{sub_directory(0x300b, {two}), one}, 1},
+                 {{one, sub_directory(0x300b, {two})}, 2}, {{sub_directory(0x300b, {one, two}), one}, 1}};
+    for (const auto& c : cases) {
+        init_trees(0);
+        walk_ciff(heap_of(c.root));
+        EXPECT_TRUE(tree_snapshot::take() == sets[c.set]) << c.set;
+    }
+}
+
 TEST_F(Walkers, CiffEntryWithoutKnownTagLeavesEverythingAlone) {
     init_trees(0);
     const tree_snapshot before = tree_snapshot::take();
@@ -226,27 +269,6 @@ TEST_F(Walkers, CiffBlockInsideItselfIsNotWalkedAgain) {
     walker_limits.max_directories = 100;
     walk_ciff(root_block({{0x300a, root_length(), 0}}));
     walker_limits = saved;
-    EXPECT_EQ(model(), "Canon PowerShot G1");
-}
-
-// Many maker strings running over a long stretch without a zero byte would
-// rescan it once per entry; the scan budget ends such a walk.
-TEST_F(Walkers, CiffWalkEndsOnceMakerScansUseUpTheirBudget) {
-    const walk_limits saved = walker_limits;
-    walker_limits.max_scanned_bytes = 1000;
-    const std::uint32_t run_at = 2 + 10 * 11;  // after the directory of 10 + 1 entries
-    std::vector<ciff_directory_entry> entries(10, {0x080a, 500, run_at + 25});
-    byte_image file(false);
-    file.data = root_block(entries);
-    // root_block put the real entry last; a run of 500 non-zero bytes follows its data.
-    file.data.resize(file.data.size() - 4);
-    file.bytes(file.data.size(), std::vector<std::uint8_t>(500, 'x'));
-    file.u32(file.data.size(), 0);
-    walk_ciff(file.data);
-    walker_limits = saved;
-    EXPECT_EQ(model(), "");
-
-    walk_ciff(file.data);
     EXPECT_EQ(model(), "Canon PowerShot G1");
 }
 
@@ -345,6 +367,195 @@ TEST_P(DamagedTiff, WalkEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedTiff, ::testing::ValuesIn(testing::damaged_tiff_chains),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// --- Caps, and the work a walk counts --------------------------------------
+
+// Strings skipped in turn from the given starts, over "xxxx", a zero byte, then
+// "yyyyyy" up to the end of the file: where each one ends, and how many bytes
+// were scanned in all. A scan that reaches a run already scanned stops there.
+TEST_F(Walkers, StringSkipperScansEachByteOnce) {
+    const std::string text = std::string("xxxx\0yyyyyy", 11);
+    const struct {
+        std::vector<std::int64_t> starts;
+        std::vector<std::int64_t> ends;
+        std::int64_t scanned;
+    } cases[] = {
+        {{0, 2, 1, 4}, {5, 5, 5, 5}, 5},  // inside the run scanned first
+        {{3, 1, 0}, {5, 5, 5}, 5},        // each start before the last, reaching it
+        {{8, 5, 6}, {11, 11, 11}, 6},     // to the end of the file
+        {{1, 6, 0, 5}, {5, 11, 5, 11}, 11},
+        {{11, 20}, {11, 20}, 0},          // at or past the end: nothing to skip
+    };
+    load(std::vector<std::uint8_t>(text.begin(), text.end()), false);
+    for (const auto& c : cases) {
+        walk_budget budget;
+        string_skipper skipper;
+        for (std::size_t i = 0; i < c.starts.size(); ++i) {
+            input_file.seek(c.starts[i]);
+            EXPECT_TRUE(skipper.skip(budget));
+            EXPECT_EQ(input_file.tell(), c.ends[i]) << c.starts[i];
+        }
+        EXPECT_EQ(budget.report().scanned_bytes, c.scanned) << c.starts[0];
+        EXPECT_FALSE(budget.report().cut_short);
+    }
+}
+
+// A string longer than the budget allows is not skipped, and ends the walk.
+TEST_F(Walkers, StringSkipperStopsWhereTheBudgetEnds) {
+    const std::string text = std::string("xxxx\0yyyyyy", 11);
+    load(std::vector<std::uint8_t>(text.begin(), text.end()), false);
+    const walk_limits saved = walker_limits;
+    for (std::int64_t room : {4, 5}) {
+        walker_limits.max_scanned_bytes = room;
+        walk_budget budget;
+        string_skipper skipper;
+        input_file.seek(0);
+        const bool skipped = skipper.skip(budget);
+        EXPECT_EQ(skipped, room == 5) << room;
+        EXPECT_EQ(input_file.tell(), skipped ? 5 : 0) << room;
+        EXPECT_EQ(budget.exhausted(), !skipped) << room;
+    }
+    walker_limits = saved;
+}
+
+
+const std::string ciff_model = testing::costly_ciff_model;
+const std::string tiff_model = testing::costly_tiff_model;
+
+// Each cap of each walker, with the model named by the last piece of work the
+// cap allows and then by the first one past it.
+struct cap_case {
+    const char* name;
+    bool tiff;
+    std::int64_t (*cap)();
+    // A file whose model is reached after `work` of what the cap counts.
+    std::vector<std::uint8_t> (*build)(std::int64_t work);
+    std::int64_t walk_report::*counted;  // null for the depth, which the report does not count
+};
+
+void PrintTo(const cap_case& c, std::ostream* out) { *out << c.name; }
+
+int as_int(std::int64_t value) { return static_cast<int>(value); }
+
+const cap_case cap_cases[] = {
+    {"ciff_depth", false, [] { return std::int64_t{walker_limits.max_depth}; },
+     [](std::int64_t depth) { return testing::ciff_nested(as_int(depth)); }, nullptr},
+    {"ciff_directories", false, [] { return std::int64_t{walker_limits.max_directories}; },
+     [](std::int64_t directories) { return testing::ciff_fan_out({as_int(directories - 1)}, 0); },
+     &walk_report::directories},
+    {"ciff_entries", false, [] { return std::int64_t{walker_limits.max_entries}; },
+     [](std::int64_t entries) { return testing::ciff_entries_before_model(as_int(entries - 1)); },
+     &walk_report::entries},
+    // The maker, its zero byte, and the 64 bytes of the model.
+    {"ciff_scanned_bytes", false, [] { return walker_limits.max_scanned_bytes; },
+     [](std::int64_t bytes) { return testing::ciff_long_maker(as_int(bytes - 1 - model_size)); },
+     &walk_report::scanned_bytes},
+    {"tiff_directories", true, [] { return std::int64_t{walker_limits.max_directories}; },
+     [](std::int64_t directories) { return testing::tiff_chain(as_int(directories), false); },
+     &walk_report::directories},
+    {"tiff_entries", true, [] { return std::int64_t{walker_limits.max_entries}; },
+     [](std::int64_t entries) { return testing::tiff_entries_before_model(as_int(entries - 1), false); },
+     &walk_report::entries},
+    // Model entries of 64 bytes each, the last one naming the model.
+    {"tiff_scanned_bytes", true, [] { return walker_limits.max_scanned_bytes; },
+     [](std::int64_t bytes) {
+         return testing::tiff_entries_before_model(as_int((bytes + model_size - 1) / model_size - 1), true);
+     },
+     &walk_report::scanned_bytes},
+};
+
+class WalkCaps : public Walkers, public ::testing::WithParamInterface<cap_case> {};
+
+TEST_P(WalkCaps, ModelJustInsideIsFoundAndJustPastIsNot) {
+    const cap_case& c = GetParam();
+    const std::int64_t cap = c.cap();
+    for (bool past : {false, true}) {
+        camera.model[0] = 0;
+        const std::vector<std::uint8_t> file = c.build(cap + past);
+        const walk_report walk = c.tiff ? walk_tiff(file) : walk_ciff(file);
+        EXPECT_EQ(model(), past ? "" : c.tiff ? tiff_model : ciff_model) << "past " << past;
+        EXPECT_EQ(walk.cut_short, past) << "past " << past;
+        if (!c.counted) continue;
+        if (past) {
+            EXPECT_LE(walk.*c.counted, cap);
+        } else {
+            EXPECT_EQ(walk.*c.counted, cap);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCap, WalkCaps, ::testing::ValuesIn(cap_cases),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Containers whose structure asks a walk for far more work than their size:
+// the work counted is what the structure holds, up to the first cap.
+struct costly_case {
+    const char* name;
+    bool tiff;
+    std::vector<std::uint8_t> (*build)();
+    walk_report expected;
+    bool model_found;
+};
+
+void PrintTo(const costly_case& c, std::ostream* out) { *out << c.name; }
+
+constexpr walk_limits defaults;
+constexpr std::int64_t maker_and_model_scan = 6 + model_size;  // "Canon", its zero byte, the model
+
+const costly_case costly_cases[] = {
+    // 16 sub-directories to one block of 16 to one of 16 entries: each shared block walked each time.
+    {"sub_directories_fanning_out_to_shared_blocks", false, [] { return testing::ciff_fan_out({16, 16}, 16); },
+     {1 + 16 + 16 * 16, 17 + 16 * 16 + 16 * 16 * 16, maker_and_model_scan, false}, true},
+    // 256 x 256 x 256 entries: 255 of the second level's 256 fit in the entry cap.
+    {"sub_directories_fanning_out_past_the_entry_cap", false,
+     [] { return testing::ciff_fan_out({256, 256}, 256); }, {1 + 1 + 255, defaults.max_entries, 0, true}, false},
+    {"blocks_nested_past_the_depth_cap", false, [] { return testing::ciff_nested(3000); },
+     {defaults.max_depth, defaults.max_depth, 0, true}, false},
+    // 2,000 makers into one run of 100,000 bytes: the run is scanned once, and
+    // each model read after it copies the 3 bytes left in the file.
+    {"makers_running_into_one_long_run", false, [] { return testing::ciff_maker_run(2000, 100000); },
+     {1, 2001, 100000 + 1 + 2000 * 3 + maker_and_model_scan, false}, true},
+    {"makers_at_successive_zero_bytes", false, [] { return testing::ciff_empty_makers(1000); },
+     {1, 1001, 1000 * (1 + model_size) + maker_and_model_scan, false}, true},
+    // The model, the chain's last IFD, is read up to the end of the file: 10 bytes.
+    {"ifds_in_a_loop", true, [] { return testing::tiff_chain(1000, true); }, {1000, 1, 10, false}, true},
+    {"ifds_overlapping_each_other", true, [] { return testing::tiff_overlapping_chain(100, 100); },
+     {101, 100 * 100 + 1, 10, false}, true},
+    // 4,096 IFDs of 4,096 entries: 16 of them fill the entry cap.
+    {"ifds_overlapping_past_the_entry_cap", true, [] { return testing::tiff_overlapping_chain(4096, 4096); },
+     {17, defaults.max_entries, 0, true}, false},
+};
+
+class CostlyContainers : public Walkers, public ::testing::WithParamInterface<costly_case> {};
+
+TEST_P(CostlyContainers, WorkCountedIsWhatTheStructureHoldsUpToTheCaps) {
+    const costly_case& c = GetParam();
+    const walk_report walk = c.tiff ? walk_tiff(c.build()) : walk_ciff(c.build());
+    EXPECT_EQ(walk.directories, c.expected.directories);
+    EXPECT_EQ(walk.entries, c.expected.entries);
+    EXPECT_EQ(walk.scanned_bytes, c.expected.scanned_bytes);
+    EXPECT_EQ(walk.cut_short, c.expected.cut_short);
+    EXPECT_EQ(model(), c.model_found ? c.tiff ? tiff_model : ciff_model : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CostlyContainers, ::testing::ValuesIn(costly_cases),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Identification hands the walk's counts on; every generated camera file needs
+// under a hundredth of each cap.
+TEST_F(Walkers, EveryCameraFileWalksFarInsideTheCaps) {
+    for (const std::string& name : testing::camera_file_names()) {
+        input_file.open_memory(testing::generated_camera_file(name).bytes);
+        walk_report walk;
+        walk.cut_short = true;
+        ASSERT_TRUE(identify_input(&walk).is_ok()) << name;
+        EXPECT_FALSE(walk.cut_short) << name;
+        EXPECT_GT(walk.directories, 0) << name;
+        EXPECT_LE(walk.directories * 100, walker_limits.max_directories) << name;
+        EXPECT_LE(walk.entries * 100, walker_limits.max_entries) << name;
+        EXPECT_LE(walk.scanned_bytes * 100, walker_limits.max_scanned_bytes) << name;
+    }
+}
 
 }  // namespace
 }  // namespace rawvane

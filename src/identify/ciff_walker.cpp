@@ -1,6 +1,6 @@
-#include <algorithm>
+#include <functional>
 #include <optional>
-#include <vector>
+#include <unordered_set>
 
 #include "common/input_file.h"
 #include "common/state.h"
@@ -30,6 +30,13 @@ struct block_key {
     bool operator==(const block_key&) const = default;
 };
 
+struct block_key_hash {
+    std::size_t operator()(const block_key& key) const {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(key.directory) * 0x9e3779b97f4a7c15u ^
+                                          static_cast<std::uint32_t>(key.start));
+    }
+};
+
 class ciff_walk {
 public:
     void walk(std::int32_t start, std::int32_t length);
@@ -38,27 +45,32 @@ public:
     void finish() const {
         if (decoder_table_) init_trees(*decoder_table_);
     }
+    const walk_report& report() const { return budget_.report(); }
 
 private:
     void treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t data);
-    bool is_open_block(const block_key& key) const {
-        return std::find(open_blocks_.begin(), open_blocks_.end(), key) != open_blocks_.end();
-    }
 
     walk_budget budget_;
-    std::vector<block_key> open_blocks_;  // the blocks being walked, outermost first
+    string_skipper maker_strings_;
+    // The blocks being walked, each inside the one before; a set, so that a
+    // block's check costs the same however deep it lies.
+    std::unordered_set<block_key, block_key_hash> open_blocks_;
     std::optional<std::uint32_t> decoder_table_;
 };
 
 void ciff_walk::walk(std::int32_t start, std::int32_t length) {
-    if (budget_.exhausted() || open_blocks_.size() >= static_cast<std::size_t>(walker_limits.max_depth)) return;
+    if (budget_.exhausted()) return;
+    if (open_blocks_.size() >= static_cast<std::size_t>(walker_limits.max_depth)) {
+        budget_.leave_out_block();
+        return;
+    }
     input_file.seek(position_at(start, static_cast<std::uint32_t>(length) - 4));
     const std::uint32_t directory = get_u32(input_file);
     input_file.seek(position_at(start, directory));
     const block_key key{start, input_file.tell()};
-    if (is_open_block(key) || !budget_.enter_directory()) return;
+    if (open_blocks_.contains(key) || !budget_.enter_directory()) return;
     const std::uint16_t count = get_u16(input_file);
-    open_blocks_.push_back(key);
+    open_blocks_.insert(key);
     for (std::uint32_t i = 0; i < count && !at_end_of_input() && budget_.take_entry(); ++i) {
         const std::uint16_t tag = get_u16(input_file);
         const auto size = static_cast<std::int32_t>(get_u32(input_file));
@@ -68,7 +80,7 @@ void ciff_walk::walk(std::int32_t start, std::int32_t length) {
         if (budget_.exhausted()) break;
         input_file.seek(next_entry);
     }
-    open_blocks_.pop_back();
+    open_blocks_.erase(key);
 }
 
 void ciff_walk::treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t data) {
@@ -76,8 +88,7 @@ void ciff_walk::treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t d
         walk(data, size);
     } else if (tag == make_and_model_tag) {
         input_file.seek(data);
-        skip_string(budget_);
-        read_model();
+        if (maker_strings_.skip(budget_)) read_model(budget_);
     } else if (tag == sensor_info_tag) {
         input_file.seek(position_at(data, 2));  // the first field is not used
         camera.sensor_width = get_u16(input_file);
@@ -90,10 +101,11 @@ void ciff_walk::treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t d
 
 }  // namespace
 
-void parse_ciff(std::int32_t start, std::int32_t length) {
+walk_report parse_ciff(std::int32_t start, std::int32_t length) {
     ciff_walk walk;
     walk.walk(start, length);
     walk.finish();
+    return walk.report();
 }
 
 }  // namespace rawvane

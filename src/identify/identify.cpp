@@ -44,17 +44,16 @@ bool has_ciff_signature() {
 }
 
 // Walks the container the file's header names; leaves `model` empty when none matches.
-void walk_container() {
+walk_report walk_container() {
     header_length = static_cast<std::int32_t>(get_u32(input_file));
-    if (has_ciff_signature()) {
-        input_file.seek_end();
-        const auto size = static_cast<std::uint32_t>(input_file.tell());
+    if (!has_ciff_signature()) return parse_tiff();
+    input_file.seek_end();
+    const auto size = static_cast<std::uint32_t>(input_file.tell());
+    const walk_report walk =
         parse_ciff(header_length, static_cast<std::int32_t>(size - static_cast<std::uint32_t>(header_length)));
-        // The loaders that do not seek read their rows from the start of the heap.
-        input_file.seek(header_length);
-    } else {
-        parse_tiff();
-    }
+    // The loaders that do not seek read their rows from the start of the heap.
+    input_file.seek(header_length);
+    return walk;
 }
 
 void apply_row(const camera_row& row) {
@@ -80,11 +79,13 @@ status open_and_identify(const char* path) {
     return identify_input();
 }
 
-status identify_input() {
+status identify_input(walk_report* walk) {
     set_defaults();
     camera.model[0] = 0;
     read_byte_order();
-    if (camera.byte_order == little_endian_order || camera.byte_order == big_endian_order) walk_container();
+    walk_report container;
+    if (camera.byte_order == little_endian_order || camera.byte_order == big_endian_order) container = walk_container();
+    if (walk) *walk = container;
     if (camera.model[0] == 0) return status::refusal(status_code::unknown_format);
     const camera_row* row = find_camera(std::string_view(camera.model, static_cast<std::size_t>(model_length())));
     if (!row) return status::refusal(status_code::unsupported_camera);

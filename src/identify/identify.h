@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/status.h"
+#include "identify/walk_limits.h"
 
 namespace rawvane {
 
@@ -9,7 +10,9 @@ namespace rawvane {
 // On failure `input_file` may still be open.
 status open_and_identify(const char* path);
 
-// The same for a file already open in `input_file` (held in memory by the caller).
-status identify_input();
+// The same for a file already open in `input_file` (held in memory by the
+// caller). `walk`, when given, receives the work the container walk did (all
+// zero when no walker ran).
+status identify_input(walk_report* walk = nullptr);
 
 }  // namespace rawvane

@@ -14,11 +14,11 @@ constexpr std::uint16_t tiff_magic = 42;
 constexpr std::uint16_t model_tag = 272;
 constexpr std::uint16_t sub_ifds_tag = 330;
 
-void treat_entry(std::uint16_t tag, std::uint32_t value) {
+void treat_entry(std::uint16_t tag, std::uint32_t value, walk_budget& budget) {
     if (tag == model_tag) {
         // Taken as an offset even when the string would fit in the field.
         input_file.seek(static_cast<std::int32_t>(value));
-        read_model();
+        read_model(budget);
     } else if (tag == sub_ifds_tag) {
         camera.sub_ifd_offset = static_cast<std::int32_t>(value);
     }
@@ -34,7 +34,8 @@ bool walk_entries(walk_budget& budget) {
         get_u32(input_file);  // value count
         const std::uint32_t value = get_u32(input_file);
         const std::int64_t next_entry = input_file.tell();
-        treat_entry(tag, value);
+        treat_entry(tag, value, budget);
+        if (budget.exhausted()) return false;
         input_file.seek(next_entry);
     }
     return true;
@@ -42,18 +43,19 @@ bool walk_entries(walk_budget& budget) {
 
 }  // namespace
 
-void parse_tiff() {
-    input_file.seek(2);
-    if (get_u16(input_file) != tiff_magic) return;
+walk_report parse_tiff() {
     walk_budget budget;
+    input_file.seek(2);
+    if (get_u16(input_file) != tiff_magic) return budget.report();
     // An IFD read from a position already read would repeat the chain forever.
     // The position, not the offset, is the key: a failed seek reads wherever the stream is.
     std::unordered_set<std::int64_t> visited;
     for (std::uint32_t offset = get_u32(input_file); offset != 0; offset = get_u32(input_file)) {
         input_file.seek(static_cast<std::int32_t>(offset));
-        if (!visited.insert(input_file.tell()).second || !budget.enter_directory()) return;
-        if (!walk_entries(budget)) return;
+        if (!visited.insert(input_file.tell()).second || !budget.enter_directory()) break;
+        if (!walk_entries(budget)) break;
     }
+    return budget.report();
 }
 
 }  // namespace rawvane

@@ -1,4 +1,9 @@
-// Caps that make every container walk end, whatever the file claims.
+// Caps that make every container walk end, whatever the file claims, after a
+// small, fixed amount of work; and what a walk counts against them.
+//
+// Each cap leaves at least a hundred times the room that any camera or editor
+// file needs. A file that reaches one is damaged or made to stall the walk, and
+// the walk gives up rather than spend more time on it than on a whole file.
 #pragma once
 
 #include <cstdint>
@@ -6,24 +11,39 @@
 namespace rawvane {
 
 struct walk_limits {
-    // Camera files nest CIFF directories three deep; the cap sits far above
-    // that and only stops recursion that would otherwise exhaust the stack.
-    int max_depth = 256;
+    // CIFF blocks open inside each other. Camera files nest three deep and
+    // editors add no levels; the cap also bounds the walk's recursion.
+    int max_depth = 512;
     // Directories (CIFF blocks or IFDs) visited in one file. Camera files hold
-    // a handful; the cap stops sub-directories that fan out to the same blocks
-    // while leaving room for any file a camera or an editor could write.
-    int max_directories = 1 << 16;
-    // Directory entries read in one file, over all directories. Camera files
-    // hold a few hundred; a 16-bit count per directory could claim billions
-    // through fanned-out sub-directories.
-    int max_entries = 1 << 24;
-    // Bytes scanned for the end of maker strings in one file. The maker is a
-    // short word; many entries pointing into a long run without a zero byte
-    // would otherwise rescan the file once per entry.
-    std::int64_t max_scanned_bytes = std::int64_t{1} << 28;
+    // fewer than ten, an editor that adds previews or notes a few more: well
+    // under 40. Sub-directories that fan out to shared blocks and chains of
+    // IFDs that run through a whole file are stopped long before they cost
+    // more than a camera file's walk a few hundred times over.
+    int max_directories = 4096;
+    // Directory entries read in one file, over all its directories. Camera
+    // files hold one or two hundred, and an editor's additions keep them well
+    // under 500. A 16-bit count per directory claims up to 65,535 each, so
+    // this cap, not the directory cap, is what bounds a walk through
+    // directories that overlap or fan out.
+    int max_entries = 1 << 16;
+    // Bytes looked at for the end of maker strings, and copied by model reads
+    // (64 bytes each). A camera file names its model once, a maker word and a
+    // model read: under a hundred bytes. No byte is scanned twice in a walk,
+    // so only a file with a very long maker string or many thousands of model
+    // entries comes near this.
+    std::int64_t max_scanned_bytes = 1 << 20;
 };
 
 // Fuzz harnesses may tighten these.
 extern walk_limits walker_limits;
+
+// The work one walk did, counted against `walker_limits`.
+struct walk_report {
+    std::int64_t directories = 0;
+    std::int64_t entries = 0;
+    std::int64_t scanned_bytes = 0;
+    // A cap ended the walk, or kept it out of a block nested too deep.
+    bool cut_short = false;
+};
 
 }  // namespace rawvane

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory_resource>
 
 #include "identify/walk_limits.h"
 
@@ -18,31 +20,50 @@ inline std::int32_t position_at(std::int32_t start, std::uint32_t offset) {
 // which no walker uses, so the rest of a directory can be passed over unread.
 bool at_end_of_input();
 
-// Copies up to 64 bytes from the current position into `camera.model`; at the
-// end of the file fewer are copied and the rest of the field stays as it was.
-void read_model();
-
-// Counts what one walk has visited against `walker_limits`. Once any cap is
-// reached the walk is over: every further request is refused.
+// Counts what one walk has read against `walker_limits`. Every request is
+// checked before the work it stands for; once any cap refuses one, the walk is
+// over and every further request is refused.
 class walk_budget {
 public:
-    bool enter_directory() { return take(directories_, 1, walker_limits.max_directories); }
-    bool take_entry() { return take(entries_, 1, walker_limits.max_entries); }
-    // The scan has already been done; this only stops the next one.
-    void charge_scan(std::int64_t bytes) { take(scanned_, bytes, walker_limits.max_scanned_bytes); }
+    bool enter_directory() { return take(report_.directories, 1, walker_limits.max_directories); }
+    bool take_entry() { return take(report_.entries, 1, walker_limits.max_entries); }
+    bool take_scan(std::int64_t bytes) { return take(report_.scanned_bytes, bytes, walker_limits.max_scanned_bytes); }
+    // Bytes that may still be scanned.
+    std::int64_t scan_room() const { return exhausted_ ? 0 : walker_limits.max_scanned_bytes - report_.scanned_bytes; }
+    // A block left out for lying too deep; the rest of the walk goes on.
+    void leave_out_block() { report_.cut_short = true; }
     bool exhausted() const { return exhausted_; }
+    const walk_report& report() const { return report_; }
 
 private:
     bool take(std::int64_t& used, std::int64_t amount, std::int64_t cap);
 
-    std::int64_t directories_ = 0;
-    std::int64_t entries_ = 0;
-    std::int64_t scanned_ = 0;
+    walk_report report_;
     bool exhausted_ = false;
 };
 
-// Moves past the zero-terminated string at the current position (its zero
-// byte included), or to the end of the file when no zero byte follows.
-void skip_string(walk_budget& budget);
+// Copies up to 64 bytes from the current position into `camera.model`; at the
+// end of the file fewer are copied and the rest of the field stays as it was.
+// False, with nothing copied, when the budget cannot pay for the bytes.
+bool read_model(walk_budget& budget);
+
+// Skips zero-terminated strings. It remembers each zero-free run it has
+// scanned, so that a string starting anywhere inside one is skipped without
+// scanning it again: a walk looks at each byte of the file at most once,
+// however many entries point into the same run.
+class string_skipper {
+public:
+    // Moves past the string at the current position (its zero byte included),
+    // or to the end of the file when no zero byte follows. False, with the
+    // position left alone, when the budget runs out before the string ends.
+    bool skip(walk_budget& budget);
+
+private:
+    // The runs scanned so far, by the position just past their end (past their
+    // zero byte, or the end of the file), each with its start. Runs never
+    // overlap. Their nodes live as long as the walk, and are taken from one arena.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::map<std::int64_t, std::int64_t> runs_{&arena_};
+};
 
 }  // namespace rawvane

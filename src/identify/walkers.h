@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "identify/walk_limits.h"
+
 namespace rawvane {
 
 // Walks the CIFF block of `length` bytes at `start`, and depth first every sub-directory in it.
-void parse_ciff(std::int32_t start, std::int32_t length);
+walk_report parse_ciff(std::int32_t start, std::int32_t length);
 
 // Walks the chain of IFDs from the TIFF header.
-void parse_tiff();
+walk_report parse_tiff();
 
 }  // namespace rawvane

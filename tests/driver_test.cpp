@@ -225,6 +225,41 @@ std::string numbered_name(int i, const char* extension) {
     return name;
 }
 
+TEST_F(DriverRun, DoubleDashEndsTheOptionsAndOnlyThere) {
+    testing::write_file(dir / "-c.crw", sample_file());
+    testing::write_file(dir / "-dash.crw", sample_file());
+    auto result = run_rawvane({"-4", "--", "-c.crw", "-dash.crw", "--"}, dir.path());
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("\n--: No such file or directory\n"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir / "-c.png"), expected_output("-4", ".png"));
+    EXPECT_EQ(read_file(dir / "-dash.png"), expected_output("-4", ".png"));
+    // After the first file name it is a file name like any other.
+    result = run_rawvane({"a.crw", "--", "b.crw"}, dir.path());
+    EXPECT_NE(result.err.find("\n--: No such file or directory\n"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
+    EXPECT_EQ(read_file(dir / "b.ppm"), expected_ppm());
+}
+
+TEST_F(DriverRun, OutputFolderTakesEveryOutputUnderItsInputsLastName) {
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "card" / "dcim.100");
+    testing::write_file(dir / "card" / "dcim.100" / "CRW_0001.CRW", sample_file());
+    testing::write_file(dir / "out" / "shot.ppm", sample_file());
+    auto result = run_rawvane({"-o", "out", "a.crw", "card/dcim.100/CRW_0001.CRW", "out/shot.ppm"}, dir.path());
+    EXPECT_EQ(read_file(dir / "out" / "a.ppm"), expected_ppm());
+    EXPECT_EQ(read_file(dir / "out" / "CRW_0001.ppm"), expected_ppm());
+    EXPECT_FALSE(fs::exists(dir / "a.ppm"));
+    EXPECT_FALSE(fs::exists(dir / "card" / "dcim.100" / "CRW_0001.ppm"));
+    // An output in the folder that is the input itself is refused as beside it.
+    EXPECT_EQ(read_file(dir / "out" / "shot.ppm"), read_file(dir / "a.crw"));
+    EXPECT_NE(result.err.find("out/shot.ppm: the output would overwrite the input; file skipped.\n"),
+              std::string::npos)
+        << result.err;
+    ASSERT_EQ(run_rawvane({"-3", "-o", (dir / "out/").string(), "a.crw"}, dir.path()).status, 0);
+    EXPECT_EQ(read_file(dir / "out" / "a.psd"), expected_output("-3", ".psd"));
+    EXPECT_TRUE(temporary_files().empty());
+}
+
 TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
     std::vector<std::string> args;
     for (int i = 0; i < 40; ++i) {

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <png.h>
 
 #include "driver/options.h"
 #include "driver/output_name.h"
@@ -72,8 +74,61 @@ INSTANTIATE_TEST_SUITE_P(
                         "Black and white not supported for this output format\n"},
         early_exit_case{"value_missing", {"-c", "-g"}, 1, "Option \"-g\" needs a value\n"},
         early_exit_case{"value_is_file", {"-B0", "shot.crw"}, 0, ""},
-        early_exit_case{"only_options", {"-c", "-3"}, 0, ""}),
+        early_exit_case{"only_options", {"-c", "-3"}, 0, ""},
+        early_exit_case{"double_dash_alone", {"-c", "--"}, 0, ""},
+        early_exit_case{"long_unknown", {"--helpme", "shot.crw"}, 1, "Unknown option \"--helpme\"\n"},
+        early_exit_case{"unknown_before_help", {"-x", "--help"}, 1, "Unknown option \"-x\"\n"},
+        early_exit_case{"help_as_a_value", {"-s", "--help"}, 0, ""},
+        early_exit_case{"folder_missing", {"-o", "nowhere", "shot.crw"}, 1, "nowhere: No such file or directory\n"},
+        early_exit_case{"folder_is_a_file", {"-o", "/dev/null", "shot.crw"}, 1, "/dev/null: Not a directory\n"},
+        early_exit_case{"folder_with_stdout", {"-o", ".", "-c", "shot.crw"}, 1,
+                        "An output folder (-o) cannot be used with standard output (-c)\n"},
+        early_exit_case{"folder_value_missing", {"-o"}, 1, "Option \"-o\" needs a value\n"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// --help and --version answer on standard output wherever they come among the options.
+struct answer_case {
+    const char* name;
+    std::vector<std::string> args;
+    bool help;  // the help text; the version otherwise
+};
+
+class Answer : public ::testing::TestWithParam<answer_case> {};
+
+TEST_P(Answer, GoesToStandardOutputAndEndsTheRun) {
+    testing::temp_dir dir;
+    auto result = run_rawvane(GetParam().args, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    if (GetParam().help) {
+        // The usage text with its defaults, then the options that came later.
+        EXPECT_EQ(result.out.substr(0, std::strlen(expected_usage)), expected_usage);
+        for (const char* line : {"\n-o <dir>  ", "\n--        ", "\n--help    ", "\n--version "})
+            EXPECT_NE(result.out.find(line), std::string::npos) << line;
+    } else {
+        EXPECT_EQ(result.out, std::string("rawvane 2.95\nlibpng ") + png_get_libpng_ver(nullptr) + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HelpAndVersion, Answer,
+    ::testing::Values(answer_case{"help", {"--help"}, true},
+                      answer_case{"help_after_options", {"-g", "2", "-b", "3", "--help", "shot.crw"}, true},
+                      answer_case{"help_before_an_error", {"--help", "-x", "-bw", "-3"}, true},
+                      answer_case{"version", {"--version"}, false},
+                      answer_case{"version_after_options", {"-c", "-4", "--version", "-x"}, false}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(Options, HelpAndVersionAfterTheFirstFileAreFileNames) {
+    testing::temp_dir dir;
+    auto result = run_rawvane({"missing.crw", "--help", "--version", "--"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "missing.crw: No such file or directory\n--help: No such file or directory\n"
+              "--version: No such file or directory\n--: No such file or directory\n");
+}
 
 TEST(Options, MissingInputIsReportedAndRunGoesOn) {
     testing::temp_dir dir;
@@ -123,6 +178,19 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputName,
                                            name_case{".crw", ".ppm"},
                                            name_case{"dir.v2/shot", "dir.v2/shot.ppm"},
                                            name_case{"dir.v2/shot.crw", "dir.v2/shot.ppm"}));
+
+TEST(OutputName, InAFolderKeepsOnlyTheLastComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"shot.crw", "out/shot.ppm"}, {"a/b.v2/shot", "out/shot.ppm"}, {"/media/cd/-x.CRW", "out/-x.ppm"}};
+    for (auto [input, expected] : cases) {
+        for (const char* folder : {"out", "out/"}) {
+            ASSERT_TRUE(make_output_name(input, ".ppm", folder));
+            EXPECT_STREQ(output_name, expected) << input << " in " << folder;
+        }
+    }
+    ASSERT_TRUE(make_output_name("a/shot.crw", ".png", "/"));
+    EXPECT_STREQ(output_name, "/shot.png");
+}
 
 TEST(OutputName, RefusesNamesBeyond255Characters) {
     std::string fits(251, 'a');  // 251 + ".ppm" = 255

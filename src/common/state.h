@@ -23,6 +23,7 @@ struct conversion_options {
     std::int32_t black_and_white = 0;
     std::int32_t interp_mode = 0;
     bool to_stdout = false;
+    const char* output_directory = nullptr;  // -o: outputs go there instead of beside their inputs
     output_writer writer = nullptr;  // the driver chooses the PPM writer unless told otherwise
     char output_extension[5] = ".ppm";
 };

@@ -7,36 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 
 #include "common/state.h"
+#include "driver/help.h"
 #include "output/writers.h"
 
 namespace rawvane {
-
-void print_usage(const char* program) {
-    std::fprintf(stderr,
-                 "\n"
-                 "Rawvane v" RAWVANE_VERSION " (FreeBSD/Tellmark v1.03)\n"
-                 "Written by the Rawvane developers\n"
-                 "\n"
-                 "Usage:  %s [options] file1.crw file2.crw ...\n"
-                 "\n"
-                 "Valid options:\n"
-                 "-c        Write to standard output\n"
-                 "-s <num>  -1 = raw ccd matrix, 0 (default) = primary interpolate\n"
-                 "-g <num>  Set gamma value (%5.3f by default, only for 24-bit output)\n"
-                 "-b <num>  Set brightness  (%5.3f by default)\n"
-                 "-r <num>  Set red  scaling (daylight = 1.0)\n"
-                 "-l <num>  Set blue scaling (daylight = 1.0)\n"
-                 "-B 0      Disable thermal noise compensation\n"
-                 "-L <num>  Set low-light adjustment (default 16, 0 disables)\n"
-                 "-bw\t Convert to black-and-white (PPM output only)\n"
-                 "-2        Write 24-bit PPM (default)\n"
-                 "-3        Write 48-bit PSD (Adobe Photoshop)\n"
-                 "-4        Write 48-bit PNG\n"
-                 "\n",
-                 program, options.gamma, options.brightness);
-}
 
 std::int32_t parse_int_value(const char* text) {
     errno = 0;
@@ -88,25 +65,63 @@ bool is_indoor_option(const char* argument) {
 // Options that take the next argument as their value.
 bool takes_value(const char* argument) {
     switch (argument[1]) {
-    case 'B': case 'L': case 'g': case 'l': case 'r': case 's': return true;
+    case 'B': case 'L': case 'g': case 'l': case 'o': case 'r': case 's': return true;
     case 'b': return argument[2] != 'w';
     default: return false;
     }
 }
 
+// -o names a folder that is there: a typing error must not fail every file.
+bool output_directory_usable() {
+    const char* folder = options.output_directory;
+    if (!folder) return true;
+    struct stat info {};
+    if (::stat(folder, &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        errno = ENOTDIR;
+    }
+    std::perror(folder);
+    return false;
+}
+
+// The choices that only make sense together, checked once all options are read.
+bool options_agree() {
+    if (options.black_and_white && options.writer != write_ppm) {
+        std::fprintf(stderr, "Black and white not supported for this output format\n");
+        return false;
+    }
+    if (options.output_directory && options.to_stdout) {
+        std::fprintf(stderr, "An output folder (-o) cannot be used with standard output (-c)\n");
+        return false;
+    }
+    return output_directory_usable();
+}
+
+options_read unknown_option(int arg, const char* option) {
+    std::fprintf(stderr, "Unknown option \"%s\"\n", option);
+    return {arg, 1};
+}
+
 }  // namespace
 
-int read_options(int argc, char** argv) {
+options_read read_options(int argc, char** argv) {
     options.writer = write_ppm;
     int arg = 1;
-    if (arg >= argc || argv[arg][0] != '-') return arg;
+    if (arg >= argc || argv[arg][0] != '-') return {arg, -1};
     while (arg < argc && argv[arg][0] == '-') {
         const char* option = argv[arg];
+        // Whole words, which no short option can be mistaken for.
+        if (std::strcmp(option, "--") == 0) {
+            ++arg;
+            break;
+        }
+        if (std::strcmp(option, "--help") == 0) return {arg, print_help(argv[0])};
+        if (std::strcmp(option, "--version") == 0) return {arg, print_version()};
         const char* value = nullptr;
         if (takes_value(option)) {
             if (arg + 1 >= argc) {
                 std::fprintf(stderr, "Option \"%s\" needs a value\n", option);
-                return -1;
+                return {arg, 1};
             }
             value = argv[++arg];
         }
@@ -123,26 +138,18 @@ int read_options(int argc, char** argv) {
         case 'c': options.to_stdout = true; break;
         case 'g': options.gamma = parse_double_value(value); break;
         case 'i':
-            if (!is_indoor_option(option)) {
-                std::fprintf(stderr, "Unknown option \"%s\"\n", option);
-                return -1;
-            }
+            if (!is_indoor_option(option)) return unknown_option(arg, option);
             options.red_scaling = 0.7;
             break;
         case 'l': options.blue_scaling = parse_double_value(value); break;
+        case 'o': options.output_directory = value; break;
         case 'r': options.red_scaling = parse_double_value(value); break;
         case 's': options.interp_mode = parse_int_value(value); break;
-        default:
-            std::fprintf(stderr, "Unknown option \"%s\"\n", option);
-            return -1;
+        default: return unknown_option(arg, option);
         }
         ++arg;
     }
-    if (options.black_and_white && options.writer != write_ppm) {
-        std::fprintf(stderr, "Black and white not supported for this output format\n");
-        return -1;
-    }
-    return arg;
+    return {arg, options_agree() ? -1 : 1};
 }
 
 }  // namespace rawvane

@@ -5,12 +5,14 @@
 
 namespace rawvane {
 
-// Writes the usage text to standard error.
-void print_usage(const char* program);
+// What reading the options leaves to do.
+struct options_read {
+    int first_file;   // index of the first file argument; argc when there is none
+    int exit_status;  // the run ends here with this status (help, version, an error); -1 to go on
+};
 
-// Reads the options from argv[1] on. Returns the index of the first file
-// argument (argc when there is none), or -1 after reporting an error.
-int read_options(int argc, char** argv);
+// Reads the options from argv[1] on. Errors are reported before returning.
+options_read read_options(int argc, char** argv);
 
 // The leading numeric part of a value, or 0 when it has none. Integers
 // saturate at the ends of the signed 32-bit range; only decimal text is read.

@@ -1,23 +1,29 @@
 #include "driver/output_name.h"
 
 #include <cstring>
+#include <string>
 
 namespace rawvane {
 
 char output_name[output_name_size];
 
-bool make_output_name(const char* input_path, const char* extension) {
+bool make_output_name(const char* input_path, const char* extension, const char* directory) {
     const char* last_component = std::strrchr(input_path, '/');
     last_component = last_component ? last_component + 1 : input_path;
     const char* dot = std::strrchr(last_component, '.');
-    std::size_t kept = dot ? static_cast<std::size_t>(dot - input_path) : std::strlen(input_path);
-    std::size_t extension_length = std::strlen(extension);
-    if (kept + extension_length >= output_name_size) {
+    const char* kept_from = directory ? last_component : input_path;
+    std::string name;
+    if (directory) {
+        name = directory;
+        if (!name.empty() && name.back() != '/') name += '/';
+    }
+    name.append(kept_from, dot ? dot : kept_from + std::strlen(kept_from));
+    name += extension;
+    if (name.size() >= output_name_size) {
         output_name[0] = '\0';
         return false;
     }
-    std::memcpy(output_name, input_path, kept);
-    std::memcpy(output_name + kept, extension, extension_length + 1);
+    std::memcpy(output_name, name.c_str(), name.size() + 1);
     return true;
 }
 

@@ -10,8 +10,9 @@ extern char output_name[output_name_size];
 
 // Fills `output_name` from the input path: the part from the last '.' of the
 // last path component is replaced by `extension`, which is appended when that
-// component has no '.'. Returns false, leaving `output_name` empty, when the
-// name would not fit in 255 characters.
-bool make_output_name(const char* input_path, const char* extension);
+// component has no '.'. With a `directory`, the name is that component in the
+// directory instead. Returns false, leaving `output_name` empty, when the name
+// would not fit in `output_name_size` - 1 characters.
+bool make_output_name(const char* input_path, const char* extension, const char* directory = nullptr);
 
 }  // namespace rawvane

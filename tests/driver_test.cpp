@@ -260,6 +260,28 @@ TEST_F(DriverRun, OutputFolderTakesEveryOutputUnderItsInputsLastName) {
     EXPECT_TRUE(temporary_files().empty());
 }
 
+TEST_F(DriverRun, ClosedStandardDescriptorIsTakenByNoFile) {
+    const std::pair<const char*, const char*> formats[] = {{"-2", ".ppm"}, {"-3", ".psd"}, {"-4", ".png"}};
+    for (int closed : {0, 1, 2}) {
+        for (auto [format, extension] : formats) {
+            SCOPED_TRACE(std::string("descriptor ") + std::to_string(closed) + " closed, " + format);
+            cli_launch launch;
+            launch.cwd = dir.path();
+            launch.closed_descriptors = {closed};
+            fs::remove(dir / (std::string("a") + extension));
+            EXPECT_EQ(run_rawvane({format, "a.crw"}, launch).status, 0);
+            EXPECT_TRUE(read_file(dir / (std::string("a") + extension)) == expected_output(format, extension));
+            auto result = run_rawvane({"-c", format, "b.crw"}, launch);
+            EXPECT_EQ(result.status, 0);
+            if (closed != 1) {
+                EXPECT_TRUE(result.out == expected_output(format, extension));
+            }
+            EXPECT_FALSE(fs::exists(dir / (std::string("b") + extension)));
+            EXPECT_TRUE(temporary_files().empty());
+        }
+    }
+}
+
 TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
     std::vector<std::string> args;
     for (int i = 0; i < 40; ++i) {

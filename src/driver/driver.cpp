@@ -1,5 +1,10 @@
 #include "driver/driver.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "driver/help.h"
 #include "driver/options.h"
 #include "driver/output_file.h"
@@ -7,7 +12,28 @@
 
 namespace rawvane {
 
+namespace {
+
+// A standard descriptor closed at start would be taken by the next file the
+// program opens: an input, or an output that the progress messages would then
+// be written into. /dev/null holds each closed one instead.
+bool hold_standard_descriptors() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower ones are open, so this one is the lowest free descriptor.
+        const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (opened == descriptor) continue;
+        if (opened >= 0) ::close(opened);
+        std::perror("/dev/null");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
+    if (!hold_standard_descriptors()) return 1;
     if (argc <= 1) {
         print_usage(stderr, argc == 1 ? argv[0] : "rawvane");
         return 1;

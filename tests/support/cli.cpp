@@ -30,6 +30,9 @@ int open_for_output(const std::string& path) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    for (int descriptor : {in, out, err})
+        if (descriptor > 2) ::close(descriptor);
+    for (int descriptor : launch.closed_descriptors) ::close(descriptor);
     if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
     if (launch.file_size_limit >= 0) {
         std::signal(SIGXFSZ, SIG_IGN);

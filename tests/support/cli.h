@@ -21,6 +21,7 @@ struct cli_launch {
     int umask = 022;
     unsigned time_limit_seconds = 0;  // the program is killed by SIGALRM after this long; 0 for no limit
     std::vector<std::pair<std::string, std::string>> environment;  // added to the inherited one
+    std::vector<int> closed_descriptors;  // of 0, 1 and 2: closed when the program starts
 };
 
 cli_result run_rawvane(const std::vector<std::string>& args, const cli_launch& launch);

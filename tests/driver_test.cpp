@@ -13,6 +13,7 @@
 #include "common/state.h"
 #include "driver/pipeline.h"
 #include "support/cli.h"
+#include "support/deep_folder.h"
 #include "support/uncompressed_canon_files.h"
 
 namespace rawvane {
@@ -36,9 +37,9 @@ protected:
         testing::write_file(dir / "a.crw", sample_file());
         testing::write_file(dir / "b.crw", sample_file());
     }
-    std::vector<std::string> temporary_files() const {
+    std::vector<std::string> temporary_files(const fs::path& folder = {}) const {
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
+        for (const auto& entry : fs::directory_iterator(folder.empty() ? dir.path() : folder)) {
             std::string name = entry.path().filename().string();
             if (name.rfind(".rawvane-", 0) == 0) found.push_back(name);
         }
@@ -56,7 +57,10 @@ protected:
         }
         return reference;
     }
+public:
     static std::string expected_ppm() { return expected_output(); }
+
+protected:
     temp_dir dir;
 };
 
@@ -168,14 +172,52 @@ TEST_F(DriverRun, OutputNameThatIsADirectoryIsReportedBeforeWriting) {
     EXPECT_EQ(read_file(dir / "b.ppm"), expected_ppm());
 }
 
-TEST_F(DriverRun, OutputThroughASymbolicLinkReachesItsTarget) {
+// An output name that is a symbolic link: the picture goes where the link
+// leads, as opening the name for writing would, and the link stays.
+struct link_case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // name, target
+    const char* written;                                     // where the picture lands, or null
+    const char* refusal;                                     // said after "a.ppm: " instead
+};
+
+class OutputLink : public DriverRun, public ::testing::WithParamInterface<link_case> {};
+
+TEST_P(OutputLink, LeadsToItsTarget) {
+    const auto& c = GetParam();
     fs::create_directory(dir / "pictures");
     testing::write_file(dir / "pictures" / "kept.ppm", {'o', 'l', 'd'});
-    fs::create_symlink("pictures/kept.ppm", dir / "a.ppm");
-    ASSERT_EQ(run_rawvane({"a.crw"}, dir.path()).status, 0);
+    for (auto [name, target] : c.links) {
+        std::string resolved = target;
+        if (resolved.front() == '@') resolved = (dir / resolved.substr(1)).string();  // absolute
+        fs::create_symlink(resolved, dir / name);
+    }
+    auto result = run_rawvane({"a.crw", "b.crw"}, dir.path());
     EXPECT_TRUE(fs::is_symlink(dir / "a.ppm"));
-    EXPECT_EQ(read_file(dir / "pictures" / "kept.ppm"), expected_ppm());
+    if (c.written) {
+        EXPECT_EQ(read_file(dir / c.written), expected_ppm()) << result.err;
+    } else {
+        EXPECT_NE(result.err.find(std::string("\na.ppm: ") + c.refusal + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(read_file(dir / "pictures" / "kept.ppm"), "old");
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    }
+    EXPECT_EQ(read_file(dir / "b.ppm"), expected_ppm());
+    EXPECT_TRUE(temporary_files().empty());
+    EXPECT_TRUE(temporary_files(dir / "pictures").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, OutputLink,
+    ::testing::Values(
+        link_case{"existing_target", {{"a.ppm", "pictures/kept.ppm"}}, "pictures/kept.ppm", nullptr},
+        link_case{"absolute_target", {{"a.ppm", "@pictures/kept.ppm"}}, "pictures/kept.ppm", nullptr},
+        link_case{"target_not_there_yet", {{"a.ppm", "gone.out"}}, "gone.out", nullptr},
+        link_case{"target_in_another_folder", {{"a.ppm", "pictures/new.ppm"}}, "pictures/new.ppm", nullptr},
+        link_case{"chain_of_links", {{"a.ppm", "next"}, {"next", "pictures/../pictures/last"}}, "pictures/last",
+                  nullptr},
+        link_case{"folder_not_there", {{"a.ppm", "nowhere/gone.out"}}, nullptr, "No such file or directory"},
+        link_case{"circle", {{"a.ppm", "round"}, {"round", "a.ppm"}}, nullptr, "Too many levels of symbolic links"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(DriverRun, InputIsNeverOverwritten) {
     fs::copy_file(dir / "a.crw", dir / "shot.ppm");
@@ -201,20 +243,47 @@ TEST_F(DriverRun, InputsThatAreNotRegularFilesAreSkipped) {
     EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
 }
 
-TEST_F(DriverRun, OverlongOutputNameIsReportedAndSkipped) {
-    std::string deep = "d";
-    std::string name(120, 'n');
-    fs::create_directories(dir / deep / name);
-    // Every directory name fits, but the whole output path needs 2 + 121 + 140 + 4 characters.
-    std::string input = deep + "/" + name + "/" + name + name.substr(0, 20) + ".crw";
-    testing::write_file(dir / input, sample_file());
+// Paths as long as the system takes, and one character more: the input, the
+// output and the temporary file beside it (".rawvane-XXXXXX" in the output's folder).
+struct long_path_case {
+    const char* name;
+    std::size_t folder_length;
+    const char* input;   // in the folder
+    const char* output;  // written there, or null
+    bool refusal_names_output;  // or the input
+    const char* refusal;        // what is said instead, after the path it names
+};
+
+class LongPath : public ::testing::TestWithParam<long_path_case> {};
+
+TEST_P(LongPath, IsConvertedUpToTheSystemsLimit) {
+    const auto& c = GetParam();
+    temp_dir dir;
+    const std::string folder = testing::folder_path_of_length(c.folder_length);
+    testing::deep_folder deep(dir.path(), folder);
+    deep.write(c.input, sample_file());
+    testing::write_file(dir / "a.crw", sample_file());
+    const std::string input = folder + "/" + c.input;
     auto result = run_rawvane({input, "a.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.err.find(input + ": the output name would be longer than 255 characters; file skipped.\n"),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
+    EXPECT_EQ(read_file(dir / "a.ppm"), DriverRun::expected_ppm());
+    if (c.output) {
+        EXPECT_EQ(deep.read(c.output), DriverRun::expected_ppm()) << result.err;
+    } else {
+        const std::string output = folder + "/" + std::string(c.input).substr(0, std::string(c.input).find('.')) + ".ppm";
+        const std::string said = (c.refusal_names_output ? output : input) + c.refusal;
+        EXPECT_NE(result.err.find(said), std::string::npos) << result.err.substr(result.err.size() - 200);
+    }
+    EXPECT_EQ(deep.names().size(), c.output ? 2u : 1u);  // the input, the output, nothing else
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LongPath,
+    ::testing::Values(
+        long_path_case{"temporary_at_the_limit", 4095 - 16, "x.crw", "x.ppm", false, nullptr},
+        long_path_case{"temporary_beyond_the_limit", 4095 - 15, "x.crw", nullptr, true, ": File name too long\n"},
+        long_path_case{"output_beyond_the_limit", 4095 - 6, "xy", nullptr, false,
+                       ": the output name would be longer than 4095 characters; file skipped.\n"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // "f<i><extension>", built by appending: GCC 12 warns falsely about overlapping
 // copies in chained string concatenation.

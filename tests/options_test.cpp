@@ -192,12 +192,13 @@ TEST(OutputName, InAFolderKeepsOnlyTheLastComponent) {
     EXPECT_STREQ(output_name, "/shot.png");
 }
 
-TEST(OutputName, RefusesNamesBeyond255Characters) {
-    std::string fits(251, 'a');  // 251 + ".ppm" = 255
+TEST(OutputName, RefusesNamesBeyondWhatThePathLimitHolds) {
+    std::string fits(PATH_MAX - 1 - 4, 'a');  // and ".ppm"
     EXPECT_TRUE(make_output_name((fits + ".crw").c_str(), ".ppm"));
     EXPECT_EQ(std::string(output_name), fits + ".ppm");
-    std::string too_long(252, 'a');
+    std::string too_long(PATH_MAX - 4, 'a');
     EXPECT_FALSE(make_output_name(too_long.c_str(), ".ppm"));
+    EXPECT_FALSE(make_output_name("x.crw", ".ppm", std::string(PATH_MAX - 6, 'd').c_str()));
 }
 
 }  // namespace

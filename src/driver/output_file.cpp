@@ -34,20 +34,42 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
     std::raise(signal_number);
 }
 
-std::string directory_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return ".";
-    if (slash == path) return "/";
-    return std::string(path, slash);
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
 }
 
+// `name` in the folder `directory`.
+std::string in_directory(const std::string& directory, const std::string& name) {
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// The most links followed in a row, as the system's own limit for a path.
+constexpr int most_links = 40;
+
 // Where the picture really goes: a symbolic link is written through to its
-// target, as opening the name for writing would.
-std::string destination_of(const char* name) {
-    char resolved[PATH_MAX];
-    struct stat link {};
-    if (::lstat(name, &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(name, resolved)) return resolved;
-    return name;
+// target, as opening the name for writing would, also when the target does not
+// exist yet (it is then created and the link stays). False with errno set when
+// a link cannot be read or the links go round in a circle.
+bool find_destination(const char* name, std::string& destination) {
+    destination = name;
+    for (int links = 0; links < most_links; ++links) {
+        struct stat info {};
+        if (::lstat(destination.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(destination.c_str(), target, sizeof target);
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) == sizeof target) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string followed(target, static_cast<std::size_t>(length));
+        destination = followed.front() == '/' ? followed : in_directory(directory_of(destination), followed);
+    }
+    errno = ELOOP;
+    return false;
 }
 
 // Refuses what opening `name` for writing would refuse: a directory, or an
@@ -81,7 +103,7 @@ namespace {
 status output_failure(int error) { return status::system_failure(status_code::output_failed, error); }
 
 std::FILE* open_pending(const std::string& destination) {
-    std::string temp = directory_of(destination.c_str()) + "/.rawvane-XXXXXX";
+    std::string temp = in_directory(directory_of(destination), ".rawvane-XXXXXX");
     if (temp.size() >= sizeof pending_path) {
         errno = ENAMETOOLONG;
         return nullptr;
@@ -112,8 +134,9 @@ int output_error(std::FILE* stream, const status& written) {
 }  // namespace
 
 status begin_output(const char* final_name, std::FILE*& stream) {
-    std::string destination = destination_of(final_name);
-    stream = may_replace(destination) ? open_pending(destination) : nullptr;
+    std::string destination;
+    const bool usable = find_destination(final_name, destination) && may_replace(destination);
+    stream = usable ? open_pending(destination) : nullptr;
     if (!stream) return output_failure(errno);
     final_path = destination;
     return status::ok();

@@ -1,11 +1,13 @@
 // The name of an output: the input path with its extension replaced.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 namespace rawvane {
 
-constexpr std::size_t output_name_size = 256;
+// As long as a path the system takes.
+constexpr std::size_t output_name_size = PATH_MAX;
 extern char output_name[output_name_size];
 
 // Fills `output_name` from the input path: the part from the last '.' of the

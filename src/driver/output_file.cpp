@@ -2,37 +2,19 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "driver/pending_files.h"
 
 namespace rawvane {
 
 namespace {
 
-// Kept in plain storage so that the signal handler can read it.
-char pending_path[4096];
-volatile std::sig_atomic_t pending = 0;
-std::string final_path;
+// Set once at start, from the umask.
 mode_t new_file_mode = 0644;
-mode_t final_mode = 0644;
-
-void remove_pending() {
-    if (pending) {
-        ::unlink(pending_path);
-        pending = 0;
-    }
-}
-
-extern "C" void remove_pending_and_reraise(int signal_number) {
-    if (pending) ::unlink(pending_path);
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
 
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -75,7 +57,7 @@ bool find_destination(const char* name, std::string& destination) {
 // Refuses what opening `name` for writing would refuse: a directory, or an
 // existing file we may not write. Sets the mode the finished file gets: an
 // existing file's own, or that of a newly created one.
-bool may_replace(const std::string& name) {
+bool may_replace(const std::string& name, mode_t& final_mode) {
     struct stat existing {};
     final_mode = new_file_mode;
     if (::stat(name.c_str(), &existing) != 0) return true;
@@ -88,40 +70,6 @@ bool may_replace(const std::string& name) {
     return true;
 }
 
-}  // namespace
-
-void install_output_cleanup() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    new_file_mode = 0666 & ~mask;
-    std::signal(SIGINT, remove_pending_and_reraise);
-    std::signal(SIGTERM, remove_pending_and_reraise);
-}
-
-namespace {
-
-status output_failure(int error) { return status::system_failure(status_code::output_failed, error); }
-
-std::FILE* open_pending(const std::string& destination) {
-    std::string temp = in_directory(directory_of(destination), ".rawvane-XXXXXX");
-    if (temp.size() >= sizeof pending_path) {
-        errno = ENAMETOOLONG;
-        return nullptr;
-    }
-    std::memcpy(pending_path, temp.c_str(), temp.size() + 1);
-    int fd = ::mkstemp(pending_path);
-    if (fd < 0) return nullptr;
-    pending = 1;
-    std::FILE* stream = ::fdopen(fd, "wb");
-    if (!stream) {
-        int saved = errno;
-        ::close(fd);
-        remove_pending();
-        errno = saved;
-    }
-    return stream;
-}
-
 // The error behind a failed output: the flush's own, or the one of the write
 // that the writer found refused.
 int output_error(std::FILE* stream, const status& written) {
@@ -131,33 +79,50 @@ int output_error(std::FILE* stream, const status& written) {
     return 0;
 }
 
+status output_failure(int error) { return status::system_failure(status_code::output_failed, error); }
+
 }  // namespace
 
-status begin_output(const char* final_name, std::FILE*& stream) {
-    std::string destination;
-    const bool usable = find_destination(final_name, destination) && may_replace(destination);
-    stream = usable ? open_pending(destination) : nullptr;
-    if (!stream) return output_failure(errno);
-    final_path = destination;
-    return status::ok();
+void install_output_cleanup() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    new_file_mode = 0666 & ~mask;
+    install_pending_cleanup();
 }
 
-status finish_output(std::FILE* stream, const status& written) {
-    int error = output_error(stream, written);
-    if (!error && ::fchmod(::fileno(stream), final_mode) != 0) error = errno;
-    if (std::fclose(stream) != 0 && !error) error = errno;
-    if (!error && std::rename(pending_path, final_path.c_str()) != 0) error = errno;
-    if (error) {
-        remove_pending();
+status begin_output(const char* final_name, output_file& output) {
+    if (!find_destination(final_name, output.destination) || !may_replace(output.destination, output.final_mode))
+        return output_failure(errno);
+    const int descriptor =
+        create_pending(in_directory(directory_of(output.destination), ".rawvane-XXXXXX"), output.pending_slot);
+    if (descriptor < 0) return output_failure(errno);
+    output.stream = ::fdopen(descriptor, "wb");
+    if (!output.stream) {
+        const int error = errno;
+        ::close(descriptor);
+        remove_pending(output.pending_slot);
         return output_failure(error);
     }
-    pending = 0;
     return status::ok();
 }
 
-void abandon_output(std::FILE* stream) {
-    std::fclose(stream);
-    remove_pending();
+status finish_output(output_file& output, const status& written) {
+    int error = output_error(output.stream, written);
+    if (!error && ::fchmod(::fileno(output.stream), output.final_mode) != 0) error = errno;
+    if (std::fclose(output.stream) != 0 && !error) error = errno;
+    output.stream = nullptr;
+    if (!error && !rename_pending(output.pending_slot, output.destination.c_str())) error = errno;
+    if (error) {
+        remove_pending(output.pending_slot);
+        return output_failure(error);
+    }
+    return status::ok();
+}
+
+void abandon_output(output_file& output) {
+    std::fclose(output.stream);
+    output.stream = nullptr;
+    remove_pending(output.pending_slot);
 }
 
 status finish_stdout(const status& written) {

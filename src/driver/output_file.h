@@ -4,25 +4,35 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <sys/types.h>
 
 #include "common/status.h"
 
 namespace rawvane {
 
-// Installs the handlers that remove a pending temporary file on SIGINT and
-// SIGTERM. Call once at start.
+// One output being written.
+struct output_file {
+    std::FILE* stream = nullptr;  // to the temporary file
+    std::string destination;      // the name it gets: the output name, or the target of its links
+    mode_t final_mode = 0644;
+    int pending_slot = -1;
+};
+
+// Installs the handlers that remove pending temporary files on the signals that
+// end the program. Call once at start.
 void install_output_cleanup();
 
-// Opens a temporary file for `final_name` into `stream`.
-status begin_output(const char* final_name, std::FILE*& stream);
+// Opens a temporary file for `final_name`.
+status begin_output(const char* final_name, output_file& output);
 
 // Flushes, checks and closes the stream of `begin_output`, then renames it to
-// its final name. `written` is what the writer returned. On failure the
+// its destination. `written` is what the writer returned. On failure the
 // temporary file is removed and the failure returned.
-status finish_output(std::FILE* stream, const status& written);
+status finish_output(output_file& output, const status& written);
 
 // Closes the stream of `begin_output` and removes its temporary file.
-void abandon_output(std::FILE* stream);
+void abandon_output(output_file& output);
 
 // Flushes standard output after the writer that returned `written`, and says
 // whether every write to it succeeded.

@@ -80,13 +80,14 @@ status write_output(const char* path) {
         if (written.outcome() == file_outcome::fatal) return written;
         return finish_stdout(written);
     }
-    if (!make_output_name(path, options.output_extension, options.output_directory)) return status::refusal(status_code::output_name_too_long);
+    if (!make_output_name(path, options.output_extension, options.output_directory))
+        return status::refusal(status_code::output_name_too_long);
     if (std::strcmp(output_name, path) == 0 || same_file(output_name, path))
         return status::refusal(status_code::output_overwrites_input);
-    std::FILE* out = nullptr;
+    output_file out;
     if (status begun = begin_output(output_name, out); !begun.is_ok()) return begun;
     std::fprintf(stderr, "Writing data to %s...\n", output_name);
-    const status written = options.writer(out);
+    const status written = options.writer(out.stream);
     if (written.outcome() == file_outcome::fatal) {
         abandon_output(out);
         return written;

@@ -1,0 +1,139 @@
+#include "driver/pending_files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace rawvane {
+
+namespace {
+
+// Signals whose default action ends the program and that a user, a terminal,
+// a shell or a resource limit sends.
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ};
+
+// More outputs than this at once in one process would each be slower than one.
+constexpr int slot_count = 64;
+
+enum slot_state : int { free_slot, claimed, holds_file };
+
+// Plain storage and lock-free atomics only: the signal handler reads them.
+struct slot {
+    std::atomic<int> state{free_slot};
+    char path[PATH_MAX];
+};
+slot slots[slot_count];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Threads inside a step; and whether the clean-up has begun, after which no step starts.
+std::atomic<int> steps_running{0};
+std::atomic<bool> ending{false};
+
+sigset_t ending_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : ending_signals) sigaddset(&set, signal_number);
+    return set;
+}
+
+// Holds the ending signals off in this thread for the length of a step.
+class step {
+public:
+    step() {
+        const sigset_t set = ending_set();
+        pthread_sigmask(SIG_BLOCK, &set, &saved_);
+        steps_running.fetch_add(1);
+        if (ending.load()) {
+            // The clean-up has begun elsewhere and ends the program soon; this
+            // step must not add a file it would miss.
+            steps_running.fetch_sub(1);
+            for (;;) ::pause();
+        }
+    }
+    ~step() {
+        steps_running.fetch_sub(1);
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    step(const step&) = delete;
+    step& operator=(const step&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// Starts the clean-up: false when it has begun already, in another thread.
+bool begin_ending() {
+    if (ending.exchange(true)) return false;
+    while (steps_running.load() != 0) ::poll(nullptr, 0, 1);
+    for (slot& each : slots)
+        if (each.state.load() == holds_file) ::unlink(each.path);
+    return true;
+}
+
+extern "C" void remove_pending_and_reraise(int signal_number) {
+    // A second signal waits for the first one's clean-up to end the program.
+    if (!begin_ending())
+        for (;;) ::pause();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);  // delivered as the handler returns
+}
+
+}  // namespace
+
+void install_pending_cleanup() {
+    struct sigaction action {};
+    action.sa_handler = remove_pending_and_reraise;
+    action.sa_mask = ending_set();
+    for (int signal_number : ending_signals) {
+        struct sigaction inherited {};
+        if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+int create_pending(const std::string& pattern, int& slot_index) {
+    if (pattern.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    for (slot_index = 0; slot_index < slot_count; ++slot_index) {
+        int expected = free_slot;
+        if (slots[slot_index].state.compare_exchange_strong(expected, claimed)) break;
+    }
+    if (slot_index == slot_count) {
+        errno = EMFILE;
+        return -1;
+    }
+    slot& claimed_slot = slots[slot_index];
+    std::memcpy(claimed_slot.path, pattern.c_str(), pattern.size() + 1);
+    step creating;
+    const int descriptor = ::mkostemp(claimed_slot.path, O_CLOEXEC);
+    claimed_slot.state.store(descriptor < 0 ? free_slot : holds_file);
+    return descriptor;
+}
+
+bool rename_pending(int slot_index, const char* final_path) {
+    slot& renamed = slots[slot_index];
+    step renaming;
+    if (std::rename(renamed.path, final_path) != 0) return false;
+    renamed.state.store(free_slot);
+    return true;
+}
+
+void remove_pending(int slot_index) {
+    slot& removed = slots[slot_index];
+    const int error = errno;
+    step removing;
+    ::unlink(removed.path);
+    removed.state.store(free_slot);
+    errno = error;
+}
+
+}  // namespace rawvane

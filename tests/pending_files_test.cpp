@@ -1,0 +1,93 @@
+// Temporary files pending at once, in one process and from several threads:
+// a signal that ends the program leaves none of them, however it falls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/pending_files.h"
+#include "support/cli.h"
+
+namespace rawvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string pattern_in(const fs::path& folder) { return (folder / ".rawvane-XXXXXX").string(); }
+
+// Runs `work` in a child process with the clean-up installed; returns how the child ended.
+int in_child(const std::function<void()>& work, std::chrono::microseconds signal_after = {}, int signal_number = 0) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        install_pending_cleanup();
+        work();
+        ::_exit(0);
+    }
+    if (signal_number) {
+        std::this_thread::sleep_for(signal_after);
+        ::kill(child, signal_number);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST(PendingFiles, EndingSignalRemovesEveryOneAndOnlyThem) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        testing::temp_dir dir;
+        const int status = in_child([&] {
+            int slot = -1;
+            for (int i = 0; i < 3; ++i) ::close(create_pending(pattern_in(dir.path()), slot));
+            ::close(create_pending(pattern_in(dir.path()), slot));
+            rename_pending(slot, (dir / "kept").c_str());
+            ::close(create_pending(pattern_in(dir.path()), slot));
+            remove_pending(slot);
+            std::raise(signal_number);
+        });
+        EXPECT_EQ(status, 128 + signal_number);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kept"}) << signal_number;
+    }
+}
+
+// Threads that create and rename files as fast as they can, and a signal at a
+// moment that moves from run to run: whenever it comes, no temporary file stays.
+TEST(PendingFiles, SignalAmongBusyThreadsLeavesNone) {
+    testing::temp_dir dir;
+    for (int run = 0; run < 40; ++run) {
+        const int status = in_child(
+            [&] {
+                std::vector<std::thread> threads;
+                for (int t = 0; t < 4; ++t) {
+                    threads.emplace_back([&, t] {
+                        const std::string final_path = (dir / ("final" + std::to_string(t))).string();
+                        for (int slot = -1;;) {
+                            ::close(create_pending(pattern_in(dir.path()), slot));
+                            rename_pending(slot, final_path.c_str());
+                        }
+                    });
+                }
+                for (auto& thread : threads) thread.join();
+            },
+            std::chrono::microseconds(2000 + 250 * run), run % 2 ? SIGINT : SIGTERM);
+        EXPECT_EQ(status, 128 + (run % 2 ? SIGINT : SIGTERM));
+        for (const auto& name : names_in(dir.path())) ASSERT_EQ(name.rfind("final", 0), 0u) << "run " << run;
+    }
+}
+
+}  // namespace
+}  // namespace rawvane

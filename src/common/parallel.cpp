@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,12 +30,29 @@ int threads_from_environment() {
     return static_cast<int>(std::min(value, most_threads));
 }
 
+// The processors this process may run on (its CPU affinity, which taskset and
+// container limits narrow), or the machine's when the affinity cannot be read.
+long usable_processors() {
+    // The set grows until it covers every processor the system numbers.
+    for (int processors = CPU_SETSIZE; processors <= (1 << 16); processors *= 2) {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (!set) break;
+        const std::size_t size = CPU_ALLOC_SIZE(processors);
+        const bool read = ::sched_getaffinity(0, size, set) == 0;
+        const int error = errno;
+        const int count = read ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (read) return count;
+        if (error != EINVAL) break;
+    }
+    return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 int thread_count() {
     if (int chosen = threads_from_environment()) return chosen;
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp<unsigned>(hardware, 1, most_threads));
+    return static_cast<int>(std::clamp<long>(usable_processors(), 1, most_threads));
 }
 
 int band_count(int rows) {

@@ -13,7 +13,8 @@ struct row_band {
 };
 
 // Threads to use: the value of RAWVANE_THREADS when it is a whole number from 1 up,
-// otherwise the number of hardware threads. 1 means a plain single-threaded run.
+// otherwise the number of processors the process may run on. 1 means a plain
+// single-threaded run.
 int thread_count();
 
 // How many bands `rows` rows are cut into: one per thread, but never bands so

@@ -45,7 +45,13 @@ check 'photos/DSC_0001.NEF|photos/Dsc_0002.Nef' rawvane -4 photos/D
 check "$raw_files" rawvane -bw photos/
 check "$raw_files" rawvane -s -1 -b 1.5 photos/
 check '-b|-bw' rawvane -b
-check '-2|-3|-4|-B|-L|-b|-bw|-c|-g|-indoor|-inside|-l|-r|-s' rawvane -
+check '--|--help|--version|-2|-3|-4|-B|-L|-b|-bw|-c|-g|-indoor|-inside|-l|-o|-r|-s' rawvane -
+check '--|--help|--version' rawvane --
+check 'photos/2001|photos/Trip' rawvane -o photos/
+check "$raw_files" rawvane -o photos -4 photos/
+# After -- every word is a file name.
+check '' rawvane -- -
+check "$raw_files" rawvane -c -- photos/
 check '' rawvane -g ''
 check '-1' rawvane -s -
 check '0' rawvane -B ''

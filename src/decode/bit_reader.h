@@ -81,9 +81,25 @@ inline std::uint32_t get_bits(int n) {
     return result;
 }
 
-// Leaves the reader as a reset at file offset `start` followed by reads of
-// `consumed` bits would have, for an unstuffed stream decoded by other means:
-// the same unread bits, the same file position.
+// Leaves the reader as a reset at the start of a stream followed by reads of
+// `consumed` bits would have, for a stream decoded by other means: the same
+// unread bits, the same file position. `position_of(j)` is the file position of
+// the stream's data byte j (stuffing bytes are not counted), or, for a byte
+// the file does not hold, where reads come to rest at its end.
+template <typename Position>
+void resume_stream(std::uint64_t consumed, Position&& position_of) {
+    // Every read tops the unread bits up to 25 to 32, a byte at a time, so the
+    // bytes taken are always the fewest that leave 25 unread.
+    const std::uint64_t taken = (consumed + largest_bit_request + 7) / 8;
+    const auto held = static_cast<int>(8 * taken - consumed);
+    // A reset at the first of the last four of them takes those four (one bits past
+    // the end, where the position stays) and holds 32 bits, the first few already read.
+    input_file.seek(position_of(taken - 4));
+    get_bits(-1);
+    get_bits(32 - held);
+}
+
+// `resume_stream` for an unstuffed stream that starts at file offset `start`.
 void resume_unstuffed(std::int64_t start, std::uint64_t consumed);
 
 // The reader's state copied into a decoder's hot loop, where it can stay in

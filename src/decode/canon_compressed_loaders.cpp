@@ -4,9 +4,8 @@
 // decoded sample outside the image is masked and counts towards black.
 #include <algorithm>
 #include <optional>
-#include <vector>
 
-#include "decode/block_decoder.h"
+#include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
 
@@ -43,24 +42,33 @@ int visited_columns(const compressed_member& m) {
     return std::clamp(camera.width + *m.columns_beyond_width, 0, m.row_length);
 }
 
+// Calls go on while their first row lies above height + rows_below.
+int decoding_calls(const compressed_member& m) {
+    int calls = 0;
+    for (int first = m.first_row; first - m.rows_below < camera.height; first += m.rows_per_call) ++calls;
+    return calls;
+}
+
 status load_compressed(const compressed_member& m) {
     if (status usable = sensor_width_check(); !usable.is_ok()) return usable;
     const int columns = visited_columns(m);
-    const int blocks = m.row_length * m.rows_per_call / block_size;
-    std::vector<std::uint16_t> scratch(static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(m.rows_per_call));
-    std::int64_t black = camera.black;
-    decode_blocks(nullptr, stream_offset);
+    const block_groups groups{stream_offset, decoding_calls(m), m.row_length * m.rows_per_call / block_size,
+                              static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(m.rows_per_call)};
     // Every call is decoded, masked rows too, so that the stream stays in step.
-    for (int first = m.first_row; first - m.rows_below < camera.height; first += m.rows_per_call) {
-        decode_blocks(scratch.data(), blocks);
+    std::int64_t masked = 0;
+    const status decoded = decode_block_groups(groups, [&](int group, const std::uint16_t* scratch) {
+        std::int64_t black = 0;
+        const int first = m.first_row + group * m.rows_per_call;
         for (int j = 0; j < m.rows_per_call; ++j) {
-            const int row = first + j;
-            const std::uint16_t* samples = scratch.data() + static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(j);
-            black += store_sensor_row(row, m.first_column, samples, columns, 0x3FF, 16);
+            const std::uint16_t* samples = scratch + static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(j);
+            black += store_sensor_row(first + j, m.first_column, samples, columns, 0x3FF, 16);
         }
-    }
+        return black;
+    }, masked);
+    if (!decoded.is_ok()) return decoded;
     const std::int64_t masked_per_row = columns - camera.width;
-    camera.black = average_black(black, 16, std::int64_t{camera.height} * masked_per_row + m.margin_samples);
+    camera.black = average_black(camera.black + masked, 16,
+                                 std::int64_t{camera.height} * masked_per_row + m.margin_samples);
     return status::ok();
 }
 

@@ -3,14 +3,11 @@
 // file. The stream is decoded four sensor rows at a time and each group is
 // completed with its low bits before it is stored.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <vector>
+#include <span>
 
 #include "common/input_file.h"
-#include "decode/block_decoder.h"
+#include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
 
@@ -35,28 +32,21 @@ sensor_margins margins_for(std::int32_t sensor_width) {
     return {0, 0};
 }
 
-struct free_deleter {
-    void operator()(std::uint16_t* p) const { std::free(p); }
-};
-
 // Joins the low 2 bits of every sample of the group, the first sample of
-// each four in a byte's least significant bits; the file position is put
-// back for the stream, of which the bit reader already holds a few bytes.
-// `bytes` holds one byte per sensor column; bytes the file does not have count as 0xFF.
-void add_low_bits(std::uint16_t* group, std::vector<std::uint8_t>& bytes, int first_row) {
-    const std::int64_t resume = input_file.tell();
-    const auto sensor_width = static_cast<std::int32_t>(bytes.size());
-    input_file.seek(low_bits_offset + std::int64_t{sensor_width} * first_row / 4);
-    const std::size_t found = input_file.read(bytes.data(), bytes.size());
-    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(found), bytes.end(), std::uint8_t{0xFF});
+// each four in a byte's least significant bits: one byte per sensor column.
+// They are read from the file's bytes in place, without moving its position,
+// which belongs to the stream. Bytes the file does not have count as 0xFF.
+void add_low_bits(std::uint16_t* group, std::int32_t sensor_width, int first_row) {
+    const std::span<const std::uint8_t> file = input_file.bytes();
+    const std::int64_t at = low_bits_offset + std::int64_t{sensor_width} * first_row / 4;
+    const auto held = std::clamp<std::int64_t>(static_cast<std::int64_t>(file.size()) - at, 0, sensor_width);
     for (std::int32_t i = 0; i < sensor_width; ++i) {
-        const int byte = bytes[static_cast<std::size_t>(i)];
+        const int byte = i < held ? file[static_cast<std::size_t>(at + i)] : 0xFF;
         for (int j = 0; j < 4; ++j) {
             std::uint16_t& sample = group[4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(j)];
             sample = static_cast<std::uint16_t>(sample * 4 + (byte >> (2 * j) & 3));
         }
     }
-    input_file.seek(resume);
 }
 
 }  // namespace
@@ -65,30 +55,34 @@ status d30_read_crw() {
     if (status usable = sensor_width_check(); !usable.is_ok()) return usable;
     const std::int32_t sensor_width = camera.sensor_width;
     const sensor_margins margin = margins_for(sensor_width);
-    const std::size_t group_samples = static_cast<std::size_t>(sensor_width) * rows_per_group;
-    std::unique_ptr<std::uint16_t, free_deleter> group(
-        static_cast<std::uint16_t*>(std::calloc(group_samples, sizeof(std::uint16_t))));
-    if (!group) return status::allocation_failed("d30_read_crw() calloc failed", errno);
-    std::vector<std::uint8_t> low_bytes(static_cast<std::size_t>(sensor_width));
-
+    // Groups whose rows all lie below the last image row change nothing; a
+    // damaged sensor height does not make us decode them.
+    int groups = 0;
+    for (int g = 0; g < camera.sensor_height && g - margin.top < camera.height; g += rows_per_group) ++groups;
     // Sizes of 16 bits keep the offset within 32 bits; anything larger lies
     // beyond every file anyway.
     const std::int64_t stream_start = stream_offset + std::int64_t{sensor_width} * camera.sensor_height / 4;
-    decode_blocks(nullptr, static_cast<std::int32_t>(std::min<std::int64_t>(stream_start, INT32_MAX)));
-    std::int64_t black = camera.black;
-    // Groups whose rows all lie below the last image row change nothing; a
-    // damaged sensor height does not make us decode them.
-    for (int g = 0; g < camera.sensor_height && g - margin.top < camera.height; g += rows_per_group) {
-        decode_blocks(group.get(), sensor_width / 16);
-        add_low_bits(group.get(), low_bytes, g);
+    // A group holds four sensor rows, of which the decoded blocks fill all when
+    // the width is a multiple of 16; any rest keeps what the group before left.
+    const block_groups stream{static_cast<std::int32_t>(std::min<std::int64_t>(stream_start, INT32_MAX)), groups,
+                              sensor_width / 16, std::size_t{rows_per_group} * static_cast<std::size_t>(sensor_width),
+                              "d30_read_crw() calloc failed"};
+    std::int64_t masked = 0;
+    const status decoded = decode_block_groups(stream, [&](int group, std::uint16_t* samples) {
+        const int g = group * rows_per_group;
+        add_low_bits(samples, sensor_width, g);
+        std::int64_t black = 0;
         for (int j = 0; j < rows_per_group; ++j) {
             const int row = g + j - margin.top;
             if (row < 0 || row >= camera.height) continue;
-            const std::uint16_t* samples = group.get() + static_cast<std::size_t>(sensor_width) * static_cast<std::size_t>(j);
-            black += store_sensor_row(row, -margin.left, samples, sensor_width, 0xFFF, 4);
+            const std::uint16_t* sensor_row = samples + static_cast<std::size_t>(sensor_width) * static_cast<std::size_t>(j);
+            black += store_sensor_row(row, -margin.left, sensor_row, sensor_width, 0xFFF, 4);
         }
-    }
-    camera.black = average_black(black, 4, std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));
+        return black;
+    }, masked);
+    if (!decoded.is_ok()) return decoded;
+    camera.black = average_black(camera.black + masked, 4,
+                                 std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));
     return status::ok();
 }
 

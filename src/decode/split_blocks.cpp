@@ -1,0 +1,202 @@
+#include "decode/split_blocks.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "common/parallel.h"
+#include "decode/block_codes.h"
+#include "decode/stream_bits.h"
+
+namespace rawvane {
+
+namespace {
+
+using segment = split_blocks::segment;
+
+// A decoder started at a wrong bit soon reads the true codes, but meets the
+// true block positions only by chance where the blocks carry no end of block:
+// after a few dozen blocks as a rule, now and then after several hundred. A
+// segment's first block starts are kept this far for the meeting.
+constexpr std::size_t meeting_window = 2048;
+// How far a segment's decoding is carried on past its end, on its own thread,
+// to meet the next segment; the rest of a longer way is taken in the join.
+constexpr std::int64_t carried_blocks = 2 * static_cast<std::int64_t>(meeting_window);
+// Every so many blocks a segment notes where it stands, so that the end of any
+// of its blocks can be found again by decoding no more than this many.
+constexpr std::size_t checkpoint_spacing = 1024;
+// A segment holds at most this many times its share of the blocks: a stream of
+// blocks far shorter than any camera writes cannot make the segments hold many
+// times the blocks asked for. The true decoding goes on through the rest.
+constexpr std::int64_t most_blocks_per_share = 4;
+
+constexpr std::uint64_t no_stop = std::numeric_limits<std::uint64_t>::max();
+
+struct block_reader {
+    const huff_lookup& first;
+    const huff_lookup& second;
+    std::span<const std::uint8_t> stream;
+};
+
+std::int64_t decoded(const segment& part) { return static_cast<std::int64_t>(part.differences.size() / block_size); }
+
+void decode_one(segment& into, const block_reader& reader, stream_bits& bits) {
+    const std::size_t index = into.differences.size() / block_size;
+    if (index % checkpoint_spacing == 0) into.checkpoints.push_back(bits.position());
+    into.differences.resize(into.differences.size() + block_size);
+    std::int16_t* difference = into.differences.data() + index * block_size;
+    decode_block_differences(reader.first, reader.second, bits, difference);
+    into.carried.push_back(wrapping_add(into.carried.empty() ? 0 : into.carried.back(), difference[0]));
+}
+
+std::int32_t wrapping_difference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// The sum of the first differences of the segment's blocks before block `index`.
+std::int32_t carried_before(const segment& part, std::int64_t index) {
+    return index == 0 ? 0 : part.carried[static_cast<std::size_t>(index - 1)];
+}
+
+// A segment's own part: the blocks that start before its stop, up to `limit` of
+// them, the first ones' starts noted for the meeting.
+void decode_segment(segment& part, const block_reader& reader, std::int64_t limit) {
+    stream_bits bits(reader.stream, part.end);
+    while (decoded(part) < limit && bits.position() < part.stop) {
+        if (part.first_starts.size() < meeting_window) part.first_starts.push_back(bits.position());
+        decode_one(part, reader, bits);
+    }
+    part.end = bits.position();
+}
+
+// Decodes onto the end of `into` the blocks that start before `stop`, until it holds `limit`.
+void decode_onward(segment& into, const block_reader& reader, std::uint64_t stop, std::int64_t limit) {
+    stream_bits bits(reader.stream, into.end);
+    while (decoded(into) < limit && bits.position() < stop) decode_one(into, reader, bits);
+    into.end = bits.position();
+}
+
+// Carries the decoding of `current` on until it starts a block where one of the
+// first blocks of `next` starts, and returns that block's index in `next`; none
+// if `current` reaches `limit` blocks first or passes all of them without meeting one.
+std::optional<std::int64_t> meet(segment& current, const segment& next, const block_reader& reader,
+                                 std::int64_t limit) {
+    const std::vector<std::uint64_t>& starts = next.first_starts;
+    std::size_t candidate = 0;
+    stream_bits bits(reader.stream, current.end);
+    std::optional<std::int64_t> met;
+    while (decoded(current) < limit) {
+        while (candidate < starts.size() && starts[candidate] < bits.position()) ++candidate;
+        if (candidate == starts.size()) break;
+        if (starts[candidate] == bits.position()) {
+            met = static_cast<std::int64_t>(candidate);
+            break;
+        }
+        decode_one(current, reader, bits);
+    }
+    current.end = bits.position();
+    return met;
+}
+
+}  // namespace
+
+split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> stream,
+                           std::int64_t count, int segments)
+    : first_(first), second_(second), stream_(stream), segments_(static_cast<std::size_t>(std::max(segments, 1))) {
+    const std::uint64_t bytes = stream.size();
+    const std::uint64_t parts = segments_.size();
+    const std::int64_t wanted = std::max<std::int64_t>(count, 0);
+    const std::int64_t share = most_blocks_per_share * (wanted / static_cast<std::int64_t>(parts) + 1) +
+                               static_cast<std::int64_t>(meeting_window);
+    const std::int64_t most = std::min(wanted, share);
+    for (std::uint64_t k = 0; k < parts; ++k) {
+        segment& part = segments_[k];
+        part.end = bytes * k / parts * 8;
+        part.stop = k + 1 < parts ? bytes * (k + 1) / parts * 8 : bytes * 8;
+        // All the room a segment may fill on its thread, taken here: the threads
+        // allocate nothing, and memory the blocks do not fill is never touched.
+        const auto blocks = static_cast<std::size_t>(most + carried_blocks);
+        part.differences.reserve(blocks * block_size);
+        part.carried.reserve(blocks);
+        part.first_starts.reserve(std::min(blocks, meeting_window));
+        part.checkpoints.reserve(blocks / checkpoint_spacing + 1);
+    }
+    const block_reader reader{first_, second_, stream_};
+    run_pieces(static_cast<int>(parts),
+               [&](int k) { decode_segment(segments_[static_cast<std::size_t>(k)], reader, most); });
+    // Each segment's decoding carried on to meet the next one's, all at once: where
+    // the join finds a segment's decoding to be the true one, so is its way on to the
+    // next, and so the next segment's from the meeting on.
+    met_.resize(parts);
+    run_pieces(static_cast<int>(parts) - 1, [&](int k) {
+        segment& part = segments_[static_cast<std::size_t>(k)];
+        met_[static_cast<std::size_t>(k)] = meet(part, segments_[static_cast<std::size_t>(k) + 1], reader,
+                                                 decoded(part) + carried_blocks);
+    });
+    join(wanted);
+}
+
+void split_blocks::join(std::int64_t count) {
+    const block_reader reader{first_, second_, stream_};
+    std::int64_t done = 0;
+    std::int64_t from = 0;
+    // The decoding of segment `k` is the true one from its block `from` on.
+    for (std::size_t k = 0;;) {
+        segment& current = segments_[k];
+        const std::int64_t limit = from + (count - done);
+        std::size_t next = k + 1;
+        std::optional<std::int64_t> met = met_[k];
+        // Without a meeting on the segment's own thread, the true decoding goes on
+        // here: through the next segment when it meets none of its first blocks,
+        // and then to the one after it.
+        for (; !met && next < segments_.size() && decoded(current) < limit; ++next) {
+            if ((met = meet(current, segments_[next], reader, limit))) break;
+            decode_onward(current, reader, segments_[next].stop, limit);
+        }
+        if (!met) decode_onward(current, reader, no_stop, limit);
+        const std::int64_t until = met ? std::min(decoded(current), limit) : limit;
+        pieces_.push_back({done, &current, from, until - from});
+        done += until - from;
+        if (until == limit) {
+            bits_used_ = end_of(current, until);
+            return;
+        }
+        ++meetings_;
+        from = *met;
+        k = next;
+    }
+}
+
+std::uint64_t split_blocks::end_of(const segment& source, std::int64_t block) const {
+    if (block == decoded(source)) return source.end;
+    const auto index = static_cast<std::size_t>(block);
+    const std::size_t checkpoint = index / checkpoint_spacing;
+    stream_bits bits(stream_, source.checkpoints[checkpoint]);
+    for (std::size_t i = checkpoint * checkpoint_spacing; i < index; ++i) {
+        std::int16_t ignored[block_size] = {};
+        decode_block_differences(first_, second_, bits, ignored);
+    }
+    return bits.position();
+}
+
+std::vector<std::int32_t> split_blocks::carries(std::int64_t spacing) const {
+    std::vector<std::int32_t> out;
+    std::int32_t carry = 0;  // before the piece
+    for (const piece& p : pieces_) {
+        const std::int32_t base = carried_before(*p.source, p.from);
+        // The first block of the piece at a multiple of the spacing, and on from there.
+        for (std::int64_t block = (p.first + spacing - 1) / spacing * spacing; block < p.first + p.count; block += spacing)
+            out.push_back(wrapping_add(carry, wrapping_difference(carried_before(*p.source, p.from + block - p.first), base)));
+        carry = wrapping_add(carry, wrapping_difference(carried_before(*p.source, p.from + p.count), base));
+    }
+    return out;
+}
+
+const std::int16_t* split_blocks::block(std::int64_t index) const {
+    auto at = std::upper_bound(pieces_.begin(), pieces_.end(), index,
+                               [](std::int64_t block, const piece& p) { return block < p.first; });
+    --at;
+    return at->source->differences.data() + static_cast<std::size_t>(at->from + index - at->first) * block_size;
+}
+
+}  // namespace rawvane

@@ -81,19 +81,12 @@ void decode_onward(segment& into, const block_reader& reader, std::uint64_t stop
 // if `current` reaches `limit` blocks first or passes all of them without meeting one.
 std::optional<std::int64_t> meet(segment& current, const segment& next, const block_reader& reader,
                                  std::int64_t limit) {
-    const std::vector<std::uint64_t>& starts = next.first_starts;
-    std::size_t candidate = 0;
     stream_bits bits(reader.stream, current.end);
-    std::optional<std::int64_t> met;
-    while (decoded(current) < limit) {
-        while (candidate < starts.size() && starts[candidate] < bits.position()) ++candidate;
-        if (candidate == starts.size()) break;
-        if (starts[candidate] == bits.position()) {
-            met = static_cast<std::int64_t>(candidate);
-            break;
-        }
+    const auto met = first_meeting(next.first_starts, bits, [&] {
+        if (decoded(current) >= limit) return false;
         decode_one(current, reader, bits);
-    }
+        return true;
+    });
     current.end = bits.position();
     return met;
 }
@@ -193,9 +186,7 @@ std::vector<std::int32_t> split_blocks::carries(std::int64_t spacing) const {
 }
 
 const std::int16_t* split_blocks::block(std::int64_t index) const {
-    auto at = std::upper_bound(pieces_.begin(), pieces_.end(), index,
-                               [](std::int64_t block, const piece& p) { return block < p.first; });
-    --at;
+    const auto at = piece_holding(pieces_, index);
     return at->source->differences.data() + static_cast<std::size_t>(at->from + index - at->first) * block_size;
 }
 

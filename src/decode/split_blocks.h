@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "decode/huffman_lookup.h"
+#include "decode/segment_join.h"
 
 namespace rawvane {
 
@@ -76,13 +77,7 @@ public:
     };
 
 private:
-    // Blocks [first, first + count) of the stream are blocks [from, from + count) of a segment.
-    struct piece {
-        std::int64_t first;
-        const segment* source;
-        std::int64_t from;
-        std::int64_t count;
-    };
+    using piece = segment_piece<segment>;
 
     void join(std::int64_t count);
     std::uint64_t end_of(const segment& source, std::int64_t block) const;

@@ -95,19 +95,12 @@ void decode_pair(segment& a, segment& b, const huff_lookup& table, std::span<con
 // `current` reaches `limit` codes first or passes all of them without meeting one.
 std::optional<std::int64_t> meet(segment& current, const segment& next, const huff_lookup& table,
                                  std::span<const std::uint8_t> stream, std::int64_t limit) {
-    const std::vector<std::uint64_t>& starts = next.first_starts;
-    std::size_t candidate = 0;
     stream_bits bits(stream, current.end);
-    std::optional<std::int64_t> met;
-    while (decoded(current) < limit) {
-        while (candidate < starts.size() && starts[candidate] < bits.position()) ++candidate;
-        if (candidate == starts.size()) break;
-        if (starts[candidate] == bits.position()) {
-            met = static_cast<std::int64_t>(candidate);
-            break;
-        }
+    const auto met = first_meeting(next.first_starts, bits, [&] {
+        if (decoded(current) >= limit) return false;
         decode_one(current, table, bits);
-    }
+        return true;
+    });
     current.end = bits.position();
     return met;
 }
@@ -167,9 +160,7 @@ std::uint64_t split_differences::end_of(const segment& source, std::int64_t code
 }
 
 void split_differences::copy(std::int64_t first, int n, std::int16_t* out) const {
-    auto at = std::upper_bound(pieces_.begin(), pieces_.end(), first,
-                               [](std::int64_t code, const piece& p) { return code < p.first; });
-    --at;
+    auto at = piece_holding(pieces_, first);
     while (n > 0) {
         const std::int64_t offset = first - at->first;
         const auto taken = static_cast<int>(std::min<std::int64_t>(n, at->count - offset));

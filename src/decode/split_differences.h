@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decode/huffman_lookup.h"
+#include "decode/segment_join.h"
 
 namespace rawvane {
 
@@ -43,13 +44,7 @@ public:
     };
 
 private:
-    // Codes [first, first + count) of the stream are codes [from, from + count) of a segment.
-    struct piece {
-        std::int64_t first;
-        const segment* source;
-        std::int64_t from;
-        std::int64_t count;
-    };
+    using piece = segment_piece<segment>;
 
     void join(std::int64_t count);
     std::uint64_t end_of(const segment& source, std::int64_t code) const;

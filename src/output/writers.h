@@ -2,6 +2,7 @@
 // `image` to an open stream, which it does not close.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "common/status.h"
@@ -13,5 +14,10 @@ namespace rawvane {
 status write_ppm(std::FILE* out);
 status write_psd(std::FILE* out);
 status write_png(std::FILE* out);
+
+// Pixels of every PPM picture written so far that took the exact path of the
+// gamma term, the power function: all of them where the fast gamma is off, else
+// those whose bytes the approximation could not settle.
+std::int64_t exact_gamma_pixels();
 
 }  // namespace rawvane

@@ -11,7 +11,8 @@
 # usage: bench/run.sh [build directory]     (default: build-bench, configured here)
 # environment: RUNS (runs per measurement, default 5), THREADS (RAWVANE_THREADS
 # for the conversions, default 1), FILES (generated file names, default all),
-# FORMATS (default "ppm psd png"), SCALING_FILES (default "NikonD1X EOSD60").
+# FORMATS (default "ppm psd png"), SCALING_FILES (default "NikonD1X EOSD60"),
+# GAMMA_FILES (default "NikonD1X").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,7 @@ threads=${THREADS:-1}
 formats=${FORMATS:-ppm psd png}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAWVANE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target rawvane make_bench_files conversion_floor run_timed >/dev/null
+cmake --build "$build" -j"$(nproc)" --target rawvane make_bench_files conversion_floor run_timed gamma_fallbacks >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -70,6 +71,24 @@ measure_pair() {
 
 option_of() { case $1 in ppm) echo -2 ;; psd) echo -3 ;; png) echo -4 ;; esac; }
 
+# Times the PPM conversion of each file named under two environments, run by
+# turns, and prints the median seconds of each and the speed-up of the second.
+compare_environments() {  # "first environment" "second environment" names...
+    local first_environment second_environment name file output first second speed_up
+    read -ra first_environment <<<"$1"
+    read -ra second_environment <<<"$2"
+    shift 2
+    for name in "$@"; do
+        read -r _ file _ _ < <(grep "^$name " "$work/manifest")
+        output="$work/${file%.*}.ppm"
+        local first_run=("$output" env "${first_environment[@]}" "$build/rawvane" -2 "$work/$file")
+        local second_run=("$output" env "${second_environment[@]}" "$build/rawvane" -2 "$work/$file")
+        read -r first _ _ second _ _ speed_up < <(measure_pair first_run second_run)
+        awk -v n="$name" -v a="$first" -v b="$second" -v r="$speed_up" 'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx\n", n, a, b, r }'
+        rm -f "$output"
+    done
+}
+
 # What the program holds with nothing to convert (it prints its usage and stops).
 base_kib=$("$build/bench/run_timed" "$build/rawvane" 2>/dev/null || true)
 base_kib=${base_kib#* }
@@ -102,12 +121,15 @@ done
 
 echo
 echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by turns; the speed-up as the ratio above"
-for name in ${SCALING_FILES:-NikonD1X EOSD60}; do
-    read -r _ file _ _ < <(grep "^$name " "$work/manifest")
-    output="$work/${file%.*}.ppm"
-    one_thread=("$output" env RAWVANE_THREADS=1 "$build/rawvane" -2 "$work/$file")
-    four_threads=("$output" env RAWVANE_THREADS=4 "$build/rawvane" -2 "$work/$file")
-    read -r one _ _ four _ _ speed_up < <(measure_pair one_thread four_threads)
-    awk -v n="$name" -v a="$one" -v b="$four" -v r="$speed_up" 'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx\n", n, a, b, r }'
-    rm -f "$output"
-done
+# shellcheck disable=SC2086 # the names are words
+compare_environments RAWVANE_THREADS=1 RAWVANE_THREADS=4 ${SCALING_FILES:-NikonD1X EOSD60}
+
+echo
+echo "gamma, PPM, one thread: median seconds with RAWVANE_FAST_GAMMA=0 (the power function for every pixel) and with"
+echo "the approximated gamma, run by turns; the speed-up as the ratio above"
+# shellcheck disable=SC2086 # the names are words
+compare_environments "RAWVANE_THREADS=1 RAWVANE_FAST_GAMMA=0" RAWVANE_THREADS=1 ${GAMMA_FILES:-NikonD1X}
+
+echo
+echo "fallbacks of the approximated gamma: pixels of each PPM picture that took the exact path, default settings"
+"$build/bench/gamma_fallbacks"

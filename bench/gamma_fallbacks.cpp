@@ -1,0 +1,37 @@
+// Prints, for every generated camera file, how many of its PPM picture's pixels
+// took the exact path of the gamma term, in colour and in black and white, at
+// the default settings: the fallbacks of the approximated term.
+#include <cstdio>
+
+#include "bench_input.h"
+#include "output/picture.h"
+#include "output/writers.h"
+#include "support/camera_files.h"
+
+namespace {
+
+std::int64_t exact_pixels_of_one_picture() {
+    std::FILE* out = std::fopen("/dev/null", "wb");
+    if (!out) return -1;
+    const std::int64_t before = rawvane::exact_gamma_pixels();
+    rawvane::write_ppm(out);
+    std::fclose(out);
+    return rawvane::exact_gamma_pixels() - before;
+}
+
+}  // namespace
+
+int main() {
+    using namespace rawvane;
+    std::printf("%-22s %10s %10s %10s\n", "file", "pixels", "colour", "bw");
+    for (const auto& name : testing::camera_file_names()) {
+        const bench::loaded_image loaded(name, true);
+        options.black_and_white = 0;
+        const std::int64_t colour = exact_pixels_of_one_picture();
+        options.black_and_white = 1;
+        const std::int64_t grey = exact_pixels_of_one_picture();
+        std::printf("%-22s %10lld %10lld %10lld\n", name.c_str(), static_cast<long long>(picture_pixel_count()),
+                    static_cast<long long>(colour), static_cast<long long>(grey));
+    }
+    return 0;
+}

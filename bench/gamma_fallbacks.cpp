@@ -1,6 +1,7 @@
 // Prints, for every generated camera file, how many of its PPM picture's pixels
 // took the exact path of the gamma term, in colour and in black and white, at
-// the default settings: the fallbacks of the approximated term.
+// the default settings: the fallbacks of the approximated term (-1 where the
+// picture could not be written).
 #include <cstdio>
 
 #include "bench_input.h"
@@ -14,9 +15,9 @@ std::int64_t exact_pixels_of_one_picture() {
     std::FILE* out = std::fopen("/dev/null", "wb");
     if (!out) return -1;
     const std::int64_t before = rawvane::exact_gamma_pixels();
-    rawvane::write_ppm(out);
+    const bool written = rawvane::write_ppm(out).is_ok();
     std::fclose(out);
-    return rawvane::exact_gamma_pixels() - before;
+    return written ? rawvane::exact_gamma_pixels() - before : -1;
 }
 
 }  // namespace

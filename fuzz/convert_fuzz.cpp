@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::FILE* sink = std::fopen("/dev/null", "wb");
     static const output_writer writers[] = {write_ppm, write_psd, write_png};
     input_file.open_memory({data, size});
-    if (!identify_input().is_ok() || !load_image("fuzz input").is_ok()) {
+    if (!identify_input().is_ok() || !load_image("fuzz input").has_picture()) {
         input_file.close();
         release_image();
         return 0;

@@ -148,10 +148,16 @@ TEST(BitReader, ResumingAfterBitsReadElsewhereIsTheSameAsReadingThem) {
             const std::int64_t expected_position = input_file.tell();
             const std::uint32_t expected_buffer = bit_reader_state::bit_buffer;
             const int expected_count = bit_reader_state::bit_count;
+            const std::int64_t expected_past_end = bit_reader_state::bytes_past_end;
+            // Cut short exactly when the bits read reach beyond the file's last byte.
+            const auto available_bits = static_cast<std::uint64_t>(8 * std::max<std::int64_t>(200 - start, 0));
+            EXPECT_EQ(stream_status().code(),
+                      consumed > available_bits ? status_code::data_cut_short : status_code::ok);
             resume_unstuffed(start, consumed);
             EXPECT_EQ(input_file.tell(), expected_position);
             EXPECT_EQ(bit_reader_state::bit_buffer, expected_buffer);
             EXPECT_EQ(bit_reader_state::bit_count, expected_count);
+            EXPECT_EQ(bit_reader_state::bytes_past_end, expected_past_end);
         }
     }
 }
@@ -169,11 +175,13 @@ struct reader_state {
     std::uint32_t buffer;
     int count;
     std::int64_t position;
+    std::int64_t past_end;
     bool operator==(const reader_state&) const = default;
 };
 
 reader_state state_after(std::uint64_t consumed) {
-    return {consumed, bit_reader_state::bit_buffer, bit_reader_state::bit_count, input_file.tell()};
+    return {consumed, bit_reader_state::bit_buffer, bit_reader_state::bit_count, input_file.tell(),
+            bit_reader_state::bytes_past_end};
 }
 
 // A decoder's hot loop reads 64 bits ahead, yet each time it hands the reader
@@ -222,6 +230,11 @@ TEST(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
                     default:
                         hot.store();
                         handed_back.push_back(state_after(at));
+                        // Stuffing aside, the stream holds its bits and the ones completing the last byte.
+                        EXPECT_EQ(stream_status().code(), at > (static_cast<std::uint64_t>(length) + 7) / 8 * 8
+                                                              ? status_code::data_cut_short
+                                                              : status_code::ok)
+                            << "bit " << at;
                         // The shared reader goes on from there before the loop takes it up again.
                         ASSERT_EQ(get_bits(n), bits_at(bits, at, n));
                         at += n;

@@ -65,7 +65,7 @@ TEST(CompressedCanonConversion, MissingSensorWidthSkipsOnlyThatFile) {
     testing::write_file(dir / "third.crw", without);
 
     auto result = run_rawvane({"-s", "-1", "first.crw", "second.crw", "third.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     const std::string loading = std::string("Loading ") + c.model + " image from ";
     EXPECT_EQ(result.err, loading + "first.crw...\n" +
                               "first.crw cannot be converted: no sensor width is known for its compressed data.\n" +
@@ -115,7 +115,7 @@ TEST_P(DamagedCompressedFile, RunsClean) {
         args.push_back(name + ".crw");
     }
     auto result = run_rawvane(args, dir.path());
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 2) << result.err;
     for (const auto& [name, bytes] : files)
         EXPECT_NE(result.err.find(name + ".crw"), std::string::npos) << name << " was reported";
 }

@@ -12,6 +12,7 @@
 #include "support/cli.h"
 #include "support/compressed_canon_files.h"
 #include "support/memory_input.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -196,12 +197,13 @@ TEST_P(CompressedLoader, ForeignSensorSizesStayInBounds) {
     };
     for (auto [width, height] : sizes) {
         auto result = run_loader(c, file, GetParam().table_set, width, height);
-        EXPECT_TRUE(result.loaded_status.is_ok()) << width << "x" << height;
+        EXPECT_TRUE(result.loaded_status.has_picture()) << width << "x" << height;
         EXPECT_GE(result.black, 0) << width << "x" << height;
     }
 }
 
-// A stream cut short goes on as one bits: every call is still decoded.
+// A stream cut short goes on as one bits: every call is still decoded, and the
+// loader says that the file ended too soon.
 TEST_P(CompressedLoader, ShortStreamStillFillsEveryGroup) {
     const auto c = shorter();
     auto file = file_of(c, testing::compressed_scene(c, 64), GetParam().table_set);
@@ -211,8 +213,35 @@ TEST_P(CompressedLoader, ShortStreamStillFillsEveryGroup) {
         auto cut = file;
         cut.resize(std::min(keep, cut.size()));
         auto result = run_loader(c, cut, GetParam().table_set, c.sensor_width, c.sensor_height());
-        EXPECT_TRUE(result.loaded_status.is_ok());
+        EXPECT_EQ(result.loaded_status.code(), status_code::data_cut_short) << keep;
         EXPECT_LE(result.black, 16380);
+    }
+}
+
+// The stream ends the file: the decoder's look ahead past the end is no damage,
+// but without the last byte that holds code bits the file is cut short. A 0x00
+// stuffed after a final 0xFF carries nothing, so it may go too. Each way of
+// decoding counts alike: the tree walk, the table, and the whole sensor's
+// stream in segments on several threads.
+TEST_P(CompressedLoader, StreamEndingWithTheFileIsWholeAndOneDataByteLessIsCutShort) {
+    testing::saved_environment_variable saved_tables("RAWVANE_HUFFMAN_TABLES");
+    testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
+    for (const compressed_canon_camera& c : {shorter(), *GetParam().camera}) {
+        auto file = file_of(c, testing::compressed_scene(c, 64), GetParam().table_set);
+        const bool stuffed_end = file[file.size() - 2] == 0xFF && file.back() == 0x00;
+        for (int dropped = 0; dropped <= (stuffed_end ? 2 : 1); ++dropped) {
+            auto cut = file;
+            cut.resize(file.size() - static_cast<std::size_t>(dropped));
+            const bool data_left_out = dropped > (stuffed_end ? 1 : 0);
+            for (auto [tables, threads] : {std::pair{"0", "1"}, std::pair{"1", "1"}, std::pair{"1", "4"}}) {
+                setenv("RAWVANE_HUFFMAN_TABLES", tables, 1);
+                setenv("RAWVANE_THREADS", threads, 1);
+                auto result = run_loader(c, cut, GetParam().table_set, c.sensor_width, c.sensor_height());
+                EXPECT_EQ(result.loaded_status.code(), data_left_out ? status_code::data_cut_short : status_code::ok)
+                    << c.height << " rows, " << dropped << " bytes dropped, tables " << tables << ", threads "
+                    << threads;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Damaged and truncated files of every camera and raw data form, and containers
 // that loop or lie, through the whole program: each run must end promptly with
-// exit status 0 and either a complete picture or a message about the file.
+// either a complete picture or a message about the file, and an exit status
+// that says which.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@ constexpr unsigned time_limit_seconds = 60;
 struct damage {
     std::string name;
     std::vector<std::uint8_t> bytes;
+    bool cut;  // shorter than the file: something the conversion needs is missing
 };
 
 std::vector<damage> damaged_copies(const camera_file& file) {
@@ -30,14 +32,14 @@ std::vector<damage> damaged_copies(const camera_file& file) {
     // Header, signature, first directories, inside the data, the trailing directories, one short.
     for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{13}, std::size_t{14},
                             std::size_t{20}, size / 4, size / 2, size * 3 / 4, size - 40, size - 1}) {
-        copies.push_back({"cut" + std::to_string(cut), {file.bytes.begin(), file.bytes.begin() + cut}});
+        copies.push_back({"cut" + std::to_string(cut), {file.bytes.begin(), file.bytes.begin() + cut}, true});
     }
     // Byte order, header length, signature, directory and sub-IFD fields, the
     // predictor block, the middle of the data, the heap's trailing directory.
     for (std::size_t at : {std::size_t{0}, std::size_t{2}, std::size_t{5}, std::size_t{6}, std::size_t{30},
                            std::size_t{512 + 58}, std::size_t{512 + 82}, std::size_t{3490}, std::size_t{3497},
                            size / 2, size - 4, size - 12, size - 30}) {
-        damage copy{"flip" + std::to_string(at), file.bytes};
+        damage copy{"flip" + std::to_string(at), file.bytes, false};
         copy.bytes[at] ^= 0xff;
         copies.push_back(std::move(copy));
     }
@@ -73,7 +75,10 @@ TEST_P(DamagedCameraFile, EndsWithAPictureOrAMessage) {
         const std::string input = copy.name + ".raw";
         testing::write_file(dir / input, copy.bytes);
         auto result = run_limited(input, dir.path());
-        EXPECT_EQ(result.status, 0) << copy.name << "\n" << result.err;
+        // The status tells the truth: 2 for every file that was reported, 0 for a clean conversion.
+        const bool was_reported = reported(result.err, input);
+        EXPECT_EQ(result.status, was_reported ? 2 : 0) << copy.name << "\n" << result.err;
+        EXPECT_TRUE(was_reported || !copy.cut) << copy.name << " converted in silence";
         fs::path output = dir / (copy.name + ".ppm");
         if (fs::exists(output)) {
             // A picture that is written is always complete; a damaged header may name another camera.
@@ -98,7 +103,7 @@ TEST_P(LoopingContainer, IsReportedOrConvertedAndTheRunGoesOn) {
     testing::temp_dir dir;
     testing::write_file(dir / "loop.crw", GetParam().build());
     auto result = run_limited("loop.crw", dir.path());
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, reported(result.err, "loop.crw") ? 2 : 0) << result.err;
     // Some still name a supported camera and convert; the rest are refused.
     EXPECT_TRUE(fs::exists(dir / "loop.ppm") || reported(result.err, "loop.crw")) << result.err;
 }

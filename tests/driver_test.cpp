@@ -2,6 +2,7 @@
 // output, failed writes, and outputs that must never be lost or half-written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -96,7 +97,7 @@ TEST_F(DriverRun, StandardOutputCarriesEachPictureInTurnInEveryFormat) {
 
 TEST_F(DriverRun, UnreadableFileBetweenGoodOnesIsSkipped) {
     auto result = run_rawvane({"a.crw", "missing.crw", "b.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("missing.crw: No such file or directory\n"), std::string::npos);
     EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
     EXPECT_EQ(read_file(dir / "b.ppm"), expected_ppm());
@@ -108,7 +109,7 @@ TEST_F(DriverRun, FullStandardOutputIsReportedAndTheRunGoesOn) {
     launch.stdout_path = "/dev/full";
     for (const char* format : {"-2", "-3", "-4"}) {
         auto result = run_rawvane({"-c", format, "a.crw", "b.crw"}, launch);
-        EXPECT_EQ(result.status, 0) << format;
+        EXPECT_EQ(result.status, 2) << format;
         std::string failure = "standard output: No space left on device\n";
         auto first = result.err.find(failure);
         ASSERT_NE(first, std::string::npos) << format << "\n" << result.err;
@@ -122,7 +123,7 @@ TEST_F(DriverRun, FailedWriteKeepsTheEarlierOutputAndLeavesNoPartialFile) {
     launch.cwd = dir.path();
     launch.file_size_limit = 100000;  // the picture needs far more
     auto result = run_rawvane({"a.crw", "b.crw"}, launch);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("a.ppm: File too large\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("b.ppm: File too large\n"), std::string::npos) << result.err;
     EXPECT_EQ(read_file(dir / "a.ppm"), "old");
@@ -136,7 +137,7 @@ TEST_F(DriverRun, OutputThatCannotBeCreatedIsReported) {
     fs::permissions(dir / "sub", fs::perms::owner_read | fs::perms::owner_exec);
     auto result = run_rawvane({"sub/c.crw", "a.crw"}, dir.path());
     fs::permissions(dir / "sub", fs::perms::owner_all);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, ::geteuid() == 0 ? 0 : 2);
     if (::geteuid() != 0) {  // root may write anyway
         EXPECT_NE(result.err.find("sub/c.ppm: Permission denied\n"), std::string::npos) << result.err;
     }
@@ -165,7 +166,7 @@ TEST_F(DriverRun, NewFileGetsTheUsualPermissionsAndAnExistingOneKeepsItsOwn) {
 TEST_F(DriverRun, OutputNameThatIsADirectoryIsReportedBeforeWriting) {
     fs::create_directory(dir / "a.ppm");
     auto result = run_rawvane({"a.crw", "b.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.substr(0, result.err.find("Loading", 1)),
               "Loading Canon PowerShot 600 image from a.crw...\nSubtracting thermal noise (640)...\n"
               "First interpolation...\na.ppm: Is a directory\n");
@@ -224,7 +225,8 @@ TEST_F(DriverRun, InputIsNeverOverwritten) {
     fs::create_hard_link(dir / "b.crw", dir / "b.png");
     auto result = run_rawvane({"shot.ppm", "-4", "b.crw"}, dir.path());
     auto again = run_rawvane({"-4", "b.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(again.status, 2);
     EXPECT_NE(result.err.find("shot.ppm: the output would overwrite the input; file skipped.\n"), std::string::npos)
         << result.err;
     EXPECT_NE(again.err.find("b.crw: the output would overwrite the input; file skipped.\n"), std::string::npos)
@@ -237,7 +239,7 @@ TEST_F(DriverRun, InputsThatAreNotRegularFilesAreSkipped) {
     fs::create_directory(dir / "folder.crw");
     ASSERT_EQ(::mkfifo((dir / "pipe.crw").c_str(), 0644), 0);
     auto result = run_rawvane({"folder.crw", "pipe.crw", "a.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("folder.crw: Is a directory\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("pipe.crw: Invalid argument\n"), std::string::npos) << result.err;
     EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
@@ -349,6 +351,65 @@ TEST_F(DriverRun, ClosedStandardDescriptorIsTakenByNoFile) {
             EXPECT_TRUE(temporary_files().empty());
         }
     }
+}
+
+// Two files of one run whose outputs would be the same: the first is written,
+// the second is refused before it is loaded, and the first picture stays.
+struct one_output_case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* output;   // where the first picture lands
+    const char* refused;  // the later file
+    const char* named;    // its output, as the refusal names it
+};
+
+class OneOutputPerRun : public DriverRun, public ::testing::WithParamInterface<one_output_case> {};
+
+TEST_P(OneOutputPerRun, KeepsTheFirstPicture) {
+    const auto& c = GetParam();
+    fs::create_directories(dir / "sub" / "deeper");
+    fs::create_directories(dir / "out");
+    testing::write_file(dir / "sub" / "b.crw", sample_file());
+    testing::write_file(dir / "a.nef", sample_file());
+    fs::create_symlink("a.ppm", dir / "linked.ppm");
+    testing::write_file(dir / "linked.crw", sample_file());
+    auto result = run_rawvane(c.args, dir.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(read_file(dir / c.output), expected_ppm());
+    EXPECT_NE(result.err.find(std::string(c.refused) + ": its output " + c.named +
+                              " was already written in this run; file skipped.\n"),
+              std::string::npos)
+        << result.err;
+    // Refused before it is loaded: only its earlier turns, if any, were.
+    const auto turns = std::count(c.args.begin(), c.args.end(), std::string(c.refused));
+    std::size_t loads = 0;
+    for (auto at = result.err.find(std::string("image from ") + c.refused + "..."); at != std::string::npos;
+         at = result.err.find(std::string("image from ") + c.refused + "...", at + 1))
+        ++loads;
+    EXPECT_EQ(loads, static_cast<std::size_t>(turns - 1)) << result.err;
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OneOutputPerRun,
+    ::testing::Values(one_output_case{"same_name_other_extension", {"a.crw", "a.nef"}, "a.ppm", "a.nef", "a.ppm"},
+                      one_output_case{"same_file_twice", {"a.crw", "b.crw", "a.crw"}, "a.ppm", "a.crw", "a.ppm"},
+                      one_output_case{"path_with_a_dot", {"sub/b.crw", "sub/./b.crw"}, "sub/b.ppm", "sub/./b.crw",
+                                      "sub/./b.ppm"},
+                      one_output_case{"path_through_a_parent", {"sub/b.crw", "sub/deeper/../b.crw"}, "sub/b.ppm",
+                                      "sub/deeper/../b.crw", "sub/deeper/../b.ppm"},
+                      one_output_case{"folder_for_every_output", {"-o", "out", "b.crw", "sub/b.crw"}, "out/b.ppm",
+                                      "sub/b.crw", "out/b.ppm"},
+                      one_output_case{"through_a_link", {"a.crw", "linked.crw"}, "a.ppm", "linked.crw",
+                                      "linked.ppm"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(DriverRun, OneOutputPerRunLeavesStandardOutputAndLaterRunsAlone) {
+    auto result = run_rawvane({"-c", "a.crw", "a.crw"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, expected_ppm() + expected_ppm());
+    EXPECT_EQ(run_rawvane({"a.crw"}, dir.path()).status, 0);
+    EXPECT_EQ(run_rawvane({"a.crw"}, dir.path()).status, 0) << "a later run may write it again";
 }
 
 TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {

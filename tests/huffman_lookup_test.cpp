@@ -238,18 +238,22 @@ TEST_F(TableDecoding, NikonLoaderGivesTheSameImageEitherWay) {
             camera.sub_ifd_offset = static_cast<std::int32_t>(testing::nikon_sub_ifd_offset);
             std::vector<std::uint16_t> pictures[2];
             stream_position ends[2];
+            // Whether the stream ran out before the picture did: both ways must count alike.
+            status_code loaded[2];
             for (int way = 0; way < 2; ++way) {
                 setenv("RAWVANE_HUFFMAN_TABLES", way == 0 ? "0" : "1", 1);
                 pictures[way].assign(static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width) * 4, 0);
                 pixel* saved_image = image;
                 image = reinterpret_cast<pixel*>(pictures[way].data());
                 memory_input input(file, false);
-                EXPECT_TRUE(nikon_d1x_read_crw().is_ok());
+                loaded[way] = nikon_d1x_read_crw().code();
                 image = saved_image;
                 ends[way] = position_now();
             }
             ASSERT_EQ(pictures[1], pictures[0]);
             EXPECT_EQ(ends[1], ends[0]);
+            EXPECT_EQ(loaded[1], loaded[0]);
+            EXPECT_TRUE(loaded[0] == status_code::ok || loaded[0] == status_code::data_cut_short);
         }
     }
 }

@@ -32,7 +32,7 @@ TEST(IdentifyCli, RefusedFilesAreReportedAndSkipped) {
     write_file(dir / "1d.crw", canon("Canon EOS-1D"));
     write_file(dir / "empty.crw", {});
     auto result = run_rawvane({"missing.crw", "photo.jpg", "d1.nef", "1d.crw", "empty.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
               "missing.crw: No such file or directory\n"
               "photo.jpg has an unknown format.\n"
@@ -46,7 +46,7 @@ TEST(IdentifyCli, DirectoryArgumentIsReportedAndSkipped) {
     temp_dir dir;
     std::filesystem::create_directory(dir / "sub.crw");
     auto result = run_rawvane({"sub.crw"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "sub.crw: Is a directory\n");
 }
 
@@ -75,7 +75,8 @@ const supported_case supported[] = {
 class SupportedModel : public ::testing::TestWithParam<supported_case> {};
 
 // What follows the Loading line belongs to the loaders and writers; only the
-// identification's part of the run is checked here.
+// identification's part of the run is checked here. The files hold no raw
+// data, so none of them converts cleanly.
 TEST_P(SupportedModel, ReachesItsLoader) {
     const supported_case& c = GetParam();
     temp_dir dir;
@@ -84,7 +85,7 @@ TEST_P(SupportedModel, ReachesItsLoader) {
     // The model is shown as stored: "NIKON D1 " puts two blanks before "image".
     const std::string loading = std::string("Loading ") + c.model + " image from in.raw...\n";
     EXPECT_EQ(result.err.substr(0, loading.size()), loading);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SupportedModel, ::testing::ValuesIn(supported), [](const auto& test_case) {

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, NikonCliLargeCurve,
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Each damaged file ends with a picture or a message; the run goes on to the
-// next file and ends with status 0.
+// next file and ends with status 2, for the files that were not whole.
 TEST(NikonCli, DamagedFilesRunClean) {
     const auto compressed = d1_file(true, testing::nikon_test_curve());
     const auto uncompressed = d1_file(false, {});
@@ -89,7 +89,7 @@ TEST(NikonCli, DamagedFilesRunClean) {
         testing::write_file(dir / names.back(), damaged[i]);
     }
     auto result = run_rawvane(names, dir.path());
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 2) << result.err;
     for (const auto& name : names) EXPECT_NE(result.err.find(name), std::string::npos) << name << "\n" << result.err;
 }
 

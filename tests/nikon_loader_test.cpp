@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include "support/byte_image.h"
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -110,8 +112,14 @@ public:
     loader_run(const loader_run&) = delete;
     loader_run& operator=(const loader_run&) = delete;
 
-    decoded run() {
-        EXPECT_TRUE(nikon_d1x_read_crw().is_ok());
+    // `expected` is what the loader must return; with none, any status that gives a picture.
+    decoded run(std::optional<status_code> expected) {
+        const status loaded = nikon_d1x_read_crw();
+        if (expected) {
+            EXPECT_EQ(loaded.code(), *expected);
+        } else {
+            EXPECT_TRUE(loaded.has_picture()) << static_cast<int>(loaded.code());
+        }
         EXPECT_EQ(camera.black, 0) << "the loader measures no black level";
         decoded result(pixels_);
         for (std::size_t i = 0; i < pixels_; ++i) std::copy(image[i], image[i] + 4, result[i].begin());
@@ -123,8 +131,9 @@ private:
     std::size_t pixels_ = 0;
 };
 
-decoded load(std::vector<std::uint8_t> file, const nikon_frame& frame) {
-    return loader_run(std::move(file), frame).run();
+decoded load(std::vector<std::uint8_t> file, const nikon_frame& frame,
+             std::optional<status_code> expected = status_code::ok) {
+    return loader_run(std::move(file), frame).run(expected);
 }
 
 // Every pixel holds `expected` in its mosaic colour's channel and 0 in the others.
@@ -406,6 +415,36 @@ TEST(NikonLoader, CurveEntriesPastTheEndOfTheFileReadAsFFFF) {
     });
 }
 
+// --- The stream ending the file ---
+
+// A file whose stream is its last part is whole, however far the decoder reads
+// ahead; without its last byte the codes or samples run past the end. Each way
+// of decoding must count alike: the table and the tree walk, one decoder and
+// the stream in segments on several threads.
+TEST(NikonLoader, StreamEndingWithTheFileIsWholeAndOneByteLessIsCutShort) {
+    testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
+    testing::saved_environment_variable saved_tables("RAWVANE_HUFFMAN_TABLES");
+    for (const char* model : {"NIKON D1 ", "NIKON D1X"}) {
+        // Rows enough for the compressed stream to be split between threads.
+        nikon_frame frame{model, false, 120, std::string(model) == "NIKON D1X" ? 4024 : 2012};
+        const int columns = frame.width + (std::string(model) == "NIKON D1X" ? d1x_extra : 0);
+        for (bool compressed : {true, false}) {
+            auto file = testing::make_nikon_file(model, false, compressed, nikon_test_scene(frame.rows, columns),
+                                                 nikon_test_curve());
+            // Two segments of 128 KiB at least, after the header and curve.
+            ASSERT_GT(file.size(), (std::size_t{256} << 10) + 4096);
+            for (auto [threads, tables] : {std::pair{"1", "1"}, std::pair{"1", "0"}, std::pair{"4", "1"}}) {
+                SCOPED_TRACE(std::string(model) + (compressed ? " compressed" : " uncompressed") + ", threads " +
+                             threads + ", tables " + tables);
+                setenv("RAWVANE_THREADS", threads, 1);
+                setenv("RAWVANE_HUFFMAN_TABLES", tables, 1);
+                load(file, frame);
+                load({file.begin(), file.end() - 1}, frame, status_code::data_cut_short);
+            }
+        }
+    }
+}
+
 // --- Fixed locations outside the file ---
 
 std::vector<std::uint8_t> small_compressed_file(const nikon_frame& frame) {
@@ -430,7 +469,7 @@ TEST_P(NikonCompressedStartOutside, ReadsOneBits) {
     nikon_frame frame;
     auto file = small_compressed_file(frame);
     std::uint32_t value = GetParam().value ? GetParam().value : static_cast<std::uint32_t>(file.size());
-    auto got = load(patched_u32(file, false, compressed_start_field, value), frame);
+    auto got = load(patched_u32(file, false, compressed_start_field, value), frame, status_code::data_cut_short);
     const std::int32_t start[4] = {10, 20, 30, 40};
     expect_mosaic(got, frame, [&](int r, int c) { return curve_value(nikon_test_curve(), start[2 * (r & 1) + (c & 1)]); });
 }
@@ -449,8 +488,8 @@ TEST_P(NikonUncompressedStartOutside, ReadsOneBits) {
     layout.stream = testing::nikon_uncompressed_stream(nikon_test_scene(frame.rows, frame.width));
     auto file = testing::write_nikon_file(layout);
     std::uint32_t value = GetParam().value ? GetParam().value : static_cast<std::uint32_t>(file.size() - 8);
-    expect_mosaic(load(patched_u32(file, false, uncompressed_start_field, value), frame), frame,
-                  every_sample(0xFFF * 4));
+    expect_mosaic(load(patched_u32(file, false, uncompressed_start_field, value), frame, status_code::data_cut_short),
+                  frame, every_sample(0xFFF * 4));
 }
 
 // 0x7FFFFFFF + 8 would wrap in 32 bits; -16 + 8 lies before the start.
@@ -524,7 +563,7 @@ TEST(NikonLoader, DamagedFilesDecodeCleanly) {
                 damaged.back()[at] = value;
             }
         }
-        for (const auto& bytes : damaged) load(bytes, frame);
+        for (const auto& bytes : damaged) load(bytes, frame, std::nullopt);
     }
 }
 
@@ -551,7 +590,14 @@ void use_up_memory() {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
     ::setrlimit(RLIMIT_AS, &limit);
-    while (std::malloc(4096)) {
+    // From large pieces down to small ones, so that no free piece of the heap is
+    // left over that a later request could be served from.
+    // Each piece goes through a volatile pointer: a compiler may otherwise take an
+    // allocation whose result is only tested for null as one that never fails.
+    for (std::size_t piece = std::size_t{1} << 20; piece >= 16; piece /= 2) {
+        void* volatile taken = nullptr;
+        do taken = std::malloc(piece);
+        while (taken);
     }
 }
 

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Options, HelpAndVersionAfterTheFirstFileAreFileNames) {
     testing::temp_dir dir;
     auto result = run_rawvane({"missing.crw", "--help", "--version", "--"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "missing.crw: No such file or directory\n--help: No such file or directory\n"
@@ -133,7 +133,7 @@ TEST(Options, HelpAndVersionAfterTheFirstFileAreFileNames) {
 TEST(Options, MissingInputIsReportedAndRunGoesOn) {
     testing::temp_dir dir;
     auto result = run_rawvane({"missing.crw", "-c"}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "missing.crw: No such file or directory\n-c: No such file or directory\n");
 }
 

@@ -35,10 +35,16 @@ TEST(Status, EachCodeHasItsMessageAndOutcome) {
          "dir/shot.crw: the output name would be longer than 255 characters; file skipped.\n", file_outcome::skipped},
         {"overwrites_input", status::refusal(status_code::output_overwrites_input),
          "dir/shot.crw: the output would overwrite the input; file skipped.\n", file_outcome::skipped},
+        {"already_written", status::refusal(status_code::output_already_written),
+         "dir/shot.crw: its output dir/shot.ppm was already written in this run; file skipped.\n",
+         file_outcome::skipped},
         {"output_failed", status::system_failure(status_code::output_failed, ENOSPC),
          "dir/shot.ppm: No space left on device\n", file_outcome::skipped},
         {"allocation", status::allocation_failed("image calloc failed", ENOMEM),
          "image calloc failed: Cannot allocate memory\n", file_outcome::fatal},
+        {"cut_short", status::cut_short(),
+         "dir/shot.crw: the file ends before its raw data does; the missing part of the picture is filled in.\n",
+         file_outcome::converted_from_damaged_data},
     };
     for (const message_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,8 +50,9 @@ struct loaded_raw {
 
 // Runs the camera's loader as the driver would after identifying a file whose
 // heap starts with `raw`; `black` is what the driver left in `camera.black`.
+// The loader must return `expected`: ok, or cut short when the file ends before its records do.
 loaded_raw load(const uncompressed_canon_camera& model, const std::vector<std::uint8_t>& raw,
-                std::int32_t black = 0) {
+                std::int32_t black = 0, status_code expected = status_code::ok) {
     std::vector<std::uint8_t> file(data_start, 0);
     file.insert(file.end(), raw.begin(), raw.end());
     camera.height = model.height;
@@ -63,7 +64,7 @@ loaded_raw load(const uncompressed_canon_camera& model, const std::vector<std::u
     std::size_t count = static_cast<std::size_t>(model.height) * static_cast<std::size_t>(model.width);
     image = static_cast<pixel*>(std::calloc(count == 0 ? 1 : count, sizeof(pixel)));
 
-    EXPECT_TRUE(loader_of(model)().is_ok());
+    EXPECT_EQ(loader_of(model)().code(), expected);
 
     loaded_raw result;
     result.width = model.width;
@@ -117,10 +118,19 @@ TEST_P(UncompressedCanonLoader, SceneComesBackAndTrailingBytesStayUnread) {
     EXPECT_EQ(loaded.black, 0);
 }
 
+// Records that end with the file are whole; one byte less and the file is cut short.
+TEST_P(UncompressedCanonLoader, RecordsEndingWithTheFileAreWholeAndOneByteLessIsCutShort) {
+    const auto& model = *GetParam();
+    auto raw = testing::pack_sensor(model, testing::camera_scene(model, 0));
+    load(model, raw);
+    raw.pop_back();
+    load(model, raw, 0, status_code::data_cut_short);
+}
+
 TEST_P(UncompressedCanonLoader, EmptyRawDataGivesAnEmptyImage) {
     const auto& model = *GetParam();
     sensor_array zeros(model.height, model.samples_per_row);
-    auto loaded = load(model, {});
+    auto loaded = load(model, {}, 0, status_code::data_cut_short);
     EXPECT_EQ(scene_mismatch(loaded, zeros, model.height), "");
     EXPECT_EQ(loaded.black, 0);
 }
@@ -153,9 +163,10 @@ TEST_P(TruncatedUncompressedCanon, ReadPartIsExactAndTheRestIsZero) {
         }
     }
 
-    auto loaded = load(model, raw);
+    auto loaded = load(model, raw, 0, status_code::data_cut_short);
     EXPECT_EQ(scene_mismatch(loaded, expected, model.height), "");
-    EXPECT_EQ(load(model, raw).pixels, loaded.pixels) << "a second load of the same bytes differs";
+    EXPECT_EQ(load(model, raw, 0, status_code::data_cut_short).pixels, loaded.pixels)
+        << "a second load of the same bytes differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(

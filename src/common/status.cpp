@@ -17,6 +17,7 @@ enum class message_form {
     model,                     // a sentence with the camera model
     path_and_detail,           // a sentence with the input path and the status's detail
     path_and_name_limit,       // a sentence with the input path and the longest output name
+    path_and_output,           // a sentence with the input path and the output's name
     fixed,                     // a sentence alone
 };
 
@@ -38,8 +39,12 @@ constexpr message messages[] = {
      "%s: the output name would be longer than %zu characters; file skipped.\n"},
     {status_code::output_overwrites_input, file_outcome::skipped, message_form::path,
      "%s: the output would overwrite the input; file skipped.\n"},
+    {status_code::output_already_written, file_outcome::skipped, message_form::path_and_output,
+     "%s: its output %s was already written in this run; file skipped.\n"},
     {status_code::output_failed, file_outcome::skipped, message_form::output_system_error, nullptr},
     {status_code::allocation_failed, file_outcome::fatal, message_form::detail_system_error, nullptr},
+    {status_code::data_cut_short, file_outcome::converted_from_damaged_data, message_form::path,
+     "%s: the file ends before its raw data does; the missing part of the picture is filled in.\n"},
 };
 
 constexpr bool in_code_order() {
@@ -77,6 +82,7 @@ void report(const status& result, const report_subject& subject) {
     case message_form::path_and_name_limit:
         std::fprintf(stderr, entry.text, subject.path, subject.longest_output_name);
         break;
+    case message_form::path_and_output: std::fprintf(stderr, entry.text, subject.path, subject.output_name); break;
     case message_form::fixed: std::fputs(entry.text, stderr); break;
     }
 }

@@ -16,8 +16,10 @@ enum class status_code {
     not_convertible,          // carries the reason
     output_name_too_long,
     output_overwrites_input,
+    output_already_written,   // an earlier file of the run wrote the same output
     output_failed,            // could not be created, written, flushed or renamed: carries the system error
     allocation_failed,        // carries the system error and what was being allocated
+    data_cut_short,           // converted, but the raw data ran past the end of the file
 };
 
 // How a status bears on the run: a file converted (from sound data, or from data
@@ -34,6 +36,8 @@ public:
     // `what` names the allocation in the message ("image calloc failed").
     static status allocation_failed(const char* what, int error) { return {status_code::allocation_failed, error, what}; }
     static status refusal(status_code code) { return {code, 0, nullptr}; }
+    // The loader needed data beyond the end of the file and filled the rest of the picture in.
+    static status cut_short() { return {status_code::data_cut_short, 0, nullptr}; }
 
     status_code code() const { return code_; }
     bool is_ok() const { return code_ == status_code::ok; }
@@ -41,6 +45,8 @@ public:
     // The reason or the allocation's name; null for other codes.
     const char* detail() const { return detail_; }
     file_outcome outcome() const;
+    // Whether there is a picture to go on with: the file was read, whole or cut short.
+    bool has_picture() const { return is_ok() || code_ == status_code::data_cut_short; }
 
 private:
     status(status_code code, int error, const char* detail) : code_(code), error_(error), detail_(detail) {}

@@ -8,12 +8,14 @@ namespace bit_reader_state {
 
 std::uint32_t bit_buffer = 0;
 int bit_count = 0;
+std::int64_t bytes_past_end = 0;
 
 std::uint32_t get_bits_slow(int n) {
     if (n == 0) return 0;
     if (n < 0) {
         bit_buffer = 0;
         bit_count = 0;
+        bytes_past_end = 0;
         refill();
         return 0;
     }
@@ -30,7 +32,8 @@ std::uint32_t get_bits_slow(int n) {
 
 void resume_unstuffed(std::int64_t start, std::uint64_t consumed) {
     const std::int64_t size = input_file.size();
-    resume_stream(consumed, [&](std::uint64_t byte) {
+    const auto bytes_in_file = static_cast<std::uint64_t>(std::max<std::int64_t>(size - start, 0));
+    resume_stream(consumed, bytes_in_file, [&](std::uint64_t byte) {
         return start >= size ? start : std::min(start + static_cast<std::int64_t>(byte), size);
     });
 }

@@ -7,6 +7,7 @@
 
 #include "common/input_file.h"
 #include "common/state.h"
+#include "common/status.h"
 
 namespace rawvane {
 
@@ -19,6 +20,10 @@ namespace bit_reader_state {
 // After a reset there are always 25 to 32 of them between calls.
 extern std::uint32_t bit_buffer;
 extern int bit_count;
+// Data bytes taken from beyond the end of the file since the reset, each made
+// up as 0xFF. They are the last ones taken, so the decoders have consumed
+// bits of them only once they number more bits than are still unread.
+extern std::int64_t bytes_past_end;
 
 // Whether any byte taken from the file is 0xFF: they are the low bytes of `taken`,
 // and the bytes above them are 0.
@@ -30,20 +35,24 @@ inline bool holds_ff_byte(Word taken) {
 }
 
 // The next data byte: every failed read counts as 0xFF, so a stream cut short
-// goes on as one bits. The writer inserted a byte after every 0xFF so that no
-// marker appears in the data; it carries nothing, whatever its value.
+// goes on as one bits, and is counted in `past_end`. The writer inserted a byte
+// after every 0xFF so that no marker appears in the data; it carries nothing,
+// whatever its value, and past the end there is none to drop.
 template <typename Source>
-inline std::uint32_t next_data_byte(Source& source) {
+inline std::uint32_t next_data_byte(Source& source, std::int64_t& past_end) {
     const int read = source.get_byte();
-    const std::uint32_t byte = read < 0 ? 0xFFu : static_cast<std::uint32_t>(read);
-    if (byte == 0xFF && camera.ff_stuffing) source.get_byte();
-    return byte;
+    if (read < 0) {
+        ++past_end;
+        return 0xFF;
+    }
+    if (read == 0xFF && camera.ff_stuffing) source.get_byte();
+    return static_cast<std::uint32_t>(read);
 }
 
 // Takes the bytes that bring the unread bits of `buffer` to 25 or more, all in
 // one go: the refill runs after nearly every read, so it stays inline.
 template <typename Source>
-inline void refill(std::uint32_t& buffer, int& count, Source& source) {
+inline void refill(std::uint32_t& buffer, int& count, Source& source, std::int64_t& past_end) {
     const int bytes = (largest_bit_request - count + 7) / 8;
     // Usually the bytes are all there and none is followed by a stuffed byte:
     // then they are taken in one step.
@@ -57,12 +66,12 @@ inline void refill(std::uint32_t& buffer, int& count, Source& source) {
         }
     }
     std::uint64_t word = buffer;
-    for (int i = 0; i < bytes; ++i) word = word << 8 | next_data_byte(source);
+    for (int i = 0; i < bytes; ++i) word = word << 8 | next_data_byte(source, past_end);
     buffer = static_cast<std::uint32_t>(word);
     count += 8 * bytes;
 }
 
-inline void refill() { refill(bit_buffer, bit_count, input_file); }
+inline void refill() { refill(bit_buffer, bit_count, input_file, bytes_past_end); }
 
 // Any request the inline path below does not take.
 std::uint32_t get_bits_slow(int n);
@@ -81,13 +90,22 @@ inline std::uint32_t get_bits(int n) {
     return result;
 }
 
+// What the decoding since the last reset comes to: cut short when the bits it
+// consumed reach beyond the end of the file. Bits only read ahead, and never
+// used, do not count.
+inline status stream_status() {
+    using namespace bit_reader_state;
+    return bytes_past_end * 8 > bit_count ? status::cut_short() : status::ok();
+}
+
 // Leaves the reader as a reset at the start of a stream followed by reads of
 // `consumed` bits would have, for a stream decoded by other means: the same
-// unread bits, the same file position. `position_of(j)` is the file position of
-// the stream's data byte j (stuffing bytes are not counted), or, for a byte
-// the file does not hold, where reads come to rest at its end.
+// unread bits, the same file position, the same count of bytes made up past the
+// end. `position_of(j)` is the file position of the stream's data byte j
+// (stuffing bytes are not counted), or, for a byte the file does not hold,
+// where reads come to rest at its end; the file holds the first `bytes_in_file` of them.
 template <typename Position>
-void resume_stream(std::uint64_t consumed, Position&& position_of) {
+void resume_stream(std::uint64_t consumed, std::uint64_t bytes_in_file, Position&& position_of) {
     // Every read tops the unread bits up to 25 to 32, a byte at a time, so the
     // bytes taken are always the fewest that leave 25 unread.
     const std::uint64_t taken = (consumed + largest_bit_request + 7) / 8;
@@ -97,6 +115,8 @@ void resume_stream(std::uint64_t consumed, Position&& position_of) {
     input_file.seek(position_of(taken - 4));
     get_bits(-1);
     get_bits(32 - held);
+    // The reset saw only the last four bytes taken; of all of them, those the file lacks were made up.
+    bit_reader_state::bytes_past_end = static_cast<std::int64_t>(taken > bytes_in_file ? taken - bytes_in_file : 0);
 }
 
 // `resume_stream` for an unstuffed stream that starts at file offset `start`.
@@ -115,6 +135,7 @@ public:
     void load() {
         buffer_ = bit_reader_state::bit_buffer;
         count_ = bit_reader_state::bit_count;
+        past_end_ = bit_reader_state::bytes_past_end;
         bytes_ = input_file.cursor();
         last_refill_ = {bytes_.position, 0};
     }
@@ -123,12 +144,16 @@ public:
         const int returned = std::max(count_ - largest_bit_request, 0) / 8;
         bit_reader_state::bit_buffer = static_cast<std::uint32_t>(buffer_ >> (8 * returned));
         bit_reader_state::bit_count = count_ - 8 * returned;
+        // Bytes made up past the end are the last ones taken: the first to go back.
+        bit_reader_state::bytes_past_end = std::max<std::int64_t>(past_end_ - returned, 0);
         byte_cursor at = bytes_;
         if (returned > 0) {
             // They all came with the last refill, which began with fewer than 25 bits
             // held: its other bytes are taken again from where it began, stuffing and all.
             at.position = last_refill_.start;
-            for (int i = 0; i < last_refill_.bytes - returned; ++i) bit_reader_state::next_data_byte(at);
+            std::int64_t counted_already = 0;
+            for (int i = 0; i < last_refill_.bytes - returned; ++i)
+                bit_reader_state::next_data_byte(at, counted_already);
         }
         input_file.resume(at);
     }
@@ -174,7 +199,7 @@ private:
                 return;
             }
         }
-        for (int i = 0; i < bytes; ++i) buffer_ = buffer_ << 8 | bit_reader_state::next_data_byte(bytes_);
+        for (int i = 0; i < bytes; ++i) buffer_ = buffer_ << 8 | bit_reader_state::next_data_byte(bytes_, past_end_);
     }
 
     struct refill_start {
@@ -184,6 +209,7 @@ private:
 
     std::uint64_t buffer_;  // the low `count_` bits are the unread ones, next bit highest
     int count_;
+    std::int64_t past_end_;  // as `bytes_past_end`
     byte_cursor bytes_;
     refill_start last_refill_;
 };

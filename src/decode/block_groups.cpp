@@ -146,7 +146,10 @@ status decode_block_groups_in_segments(const block_groups& groups, int segments,
         return decode_block_groups_serially(groups, store, masked);
     }
     if (report) *report = {segments, split->pieces(), split->meetings()};
-    resume_stream(split->bits_used(), [&](std::uint64_t byte) { return stream->file_position(byte); });
+    // The stream's data bytes were cut at the most its blocks can reach, which the
+    // reader never goes past; the file held fewer only where it ended before them.
+    resume_stream(split->bits_used(), stream->bytes().size(),
+                  [&](std::uint64_t byte) { return stream->file_position(byte); });
     std::atomic<std::int64_t> sum{0};
     run_pieces(bands, [&](int index) {
         const row_band band = band_of(0, groups.count, bands, index);

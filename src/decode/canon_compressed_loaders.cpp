@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "decode/bit_reader.h"
 #include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
@@ -69,7 +70,7 @@ status load_compressed(const compressed_member& m) {
     const std::int64_t masked_per_row = columns - camera.width;
     camera.black = average_black(camera.black + masked, 16,
                                  std::int64_t{camera.height} * masked_per_row + m.margin_samples);
-    return status::ok();
+    return stream_status();
 }
 
 }  // namespace

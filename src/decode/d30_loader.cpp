@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/input_file.h"
+#include "decode/bit_reader.h"
 #include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
@@ -83,7 +84,9 @@ status d30_read_crw() {
     if (!decoded.is_ok()) return decoded;
     camera.black = average_black(camera.black + masked, 4,
                                  std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));
-    return status::ok();
+    // Group n takes its low bits from the sensor_width bytes at low_bits_offset + sensor_width * n.
+    const bool low_bits_whole = input_file.size() >= low_bits_offset + std::int64_t{sensor_width} * groups;
+    return low_bits_whole ? stream_status() : status::cut_short();
 }
 
 }  // namespace rawvane

@@ -222,10 +222,10 @@ status read_compressed(int row_samples) {
         decode_in_segments(differences, row_samples, start_pred, curve, start, stream, pairs);
     else
         decode_serially(differences, row_samples, start_pred, curve);
-    return status::ok();
+    return stream_status();
 }
 
-void read_uncompressed(int extra_samples) {
+status read_uncompressed(int extra_samples) {
     seek_to(camera.sub_ifd_offset + uncompressed_start_field);
     seek_to(file_offset(get_u32(input_file)) + uncompressed_start_skip);
     get_bits(-1);
@@ -239,6 +239,7 @@ void read_uncompressed(int extra_samples) {
         for (int extra = 0; extra < extra_samples; ++extra) bits.take(12);
     }
     bits.store();
+    return stream_status();
 }
 
 }  // namespace
@@ -247,8 +248,7 @@ status nikon_d1x_read_crw() {
     int extra_samples = is_d1x() ? d1x_extra_samples : 0;
     seek_to(std::int64_t{camera.sub_ifd_offset} + selector_field);
     if (get_u16(input_file) == compressed_selector) return read_compressed(camera.width + extra_samples);
-    read_uncompressed(extra_samples);
-    return status::ok();
+    return read_uncompressed(extra_samples);
 }
 
 }  // namespace rawvane

@@ -18,10 +18,11 @@ constexpr std::size_t largest_row = largest_row_record / group_bytes * group_sam
 // A 10-bit sample on the 14-bit working scale.
 constexpr int working_scale = 16;
 
-void read_record(std::span<std::uint8_t> record) {
+// False when the file ends before the record does.
+bool read_record(std::span<std::uint8_t> record) {
     // Cleared first so that what a short file leaves unread is zero, not the previous row.
     std::fill(record.begin(), record.end(), std::uint8_t{0});
-    input_file.read(record.data(), record.size());
+    return input_file.read(record.data(), record.size()) == record.size();
 }
 
 void store_row(int row, std::span<const std::uint16_t> samples, int columns) {
@@ -59,14 +60,15 @@ status load_row_records(const row_record_format& format, row_order image_row) {
     int row_length = static_cast<int>(samples.size());
     int columns = std::clamp(camera.width, 0, row_length);
     std::int64_t sum = 0;
+    bool records_whole = true;
     for (int record_number = 0; record_number < camera.height; ++record_number) {
-        read_record(record);
+        records_whole = read_record(record) && records_whole;
         unpack_groups(format.unpack, record, samples);
         store_row(image_row(record_number), samples, columns);
         if (format.estimates_black) sum += masked_sum(samples.subspan(static_cast<std::size_t>(columns)));
     }
     if (format.estimates_black) camera.black = average_black(sum, row_length - columns);
-    return status::ok();
+    return records_whole ? status::ok() : status::cut_short();
 }
 
 }  // namespace rawvane

@@ -41,10 +41,15 @@ int run(int argc, char** argv) {
     const options_read read = read_options(argc, argv);
     if (read.exit_status >= 0) return read.exit_status;
     install_output_cleanup();
+    // 2 once any file was not converted, or converted from data that ended too soon.
+    int exit_status = 0;
+    written_outputs written_this_run;
     for (int arg = read.first_file; arg < argc; ++arg) {
-        if (convert_file(argv[arg]).outcome() == file_outcome::fatal) return 1;
+        const file_outcome outcome = convert_file(argv[arg], written_this_run).outcome();
+        if (outcome == file_outcome::fatal) return 1;
+        if (outcome != file_outcome::converted) exit_status = 2;
     }
-    return 0;
+    return exit_status;
 }
 
 }  // namespace rawvane

@@ -48,6 +48,10 @@ int print_help(const char* program) {
                "--        End the options: every argument after it is a file name\n"
                "--help    Show this text\n"
                "--version Show the version of rawvane and of libpng\n"
+               "\n"
+               "Exit status: 0 when every file was converted, 1 when the run ended early\n"
+               "(usage, a wrong option, a failed allocation), 2 when a file was skipped\n"
+               "or converted from raw data that ended too soon.\n"
                "\n",
                stdout);
     return finish_standard_output();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -88,6 +89,15 @@ void install_output_cleanup() {
     ::umask(mask);
     new_file_mode = 0666 & ~mask;
     install_pending_cleanup();
+}
+
+std::string landing_path(const char* final_name) {
+    std::string destination;
+    if (!find_destination(final_name, destination)) return {};
+    char folder[PATH_MAX];
+    if (!::realpath(directory_of(destination).c_str(), folder)) return {};
+    const std::size_t slash = destination.rfind('/');
+    return in_directory(folder, slash == std::string::npos ? destination : destination.substr(slash + 1));
 }
 
 status begin_output(const char* final_name, output_file& output) {

@@ -23,6 +23,11 @@ struct output_file {
 // end the program. Call once at start.
 void install_output_cleanup();
 
+// Where an output of `final_name` lands: its links followed and its folder
+// resolved, so that every name of one output gives the same text. Empty when
+// the links or the folder cannot be resolved.
+std::string landing_path(const char* final_name);
+
 // Opens a temporary file for `final_name`.
 status begin_output(const char* final_name, output_file& output);
 

@@ -32,6 +32,10 @@ bool same_file(const char* a, const char* b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+report_subject subject_of(const char* path) {
+    return {path, {camera.model, static_cast<std::size_t>(model_length())}, output_name, output_name_size - 1};
+}
+
 }  // namespace
 
 status load_image(const char* path) {
@@ -42,6 +46,8 @@ status load_image(const char* path) {
     std::fprintf(stderr, "Loading %.*s image from %s...\n", model_length(), camera.model, path);
     const status loaded = camera.loader();
     input_file.close();
+    // Named at once: the picture is still converted, and the messages that follow are about it.
+    if (loaded.code() == status_code::data_cut_short) report(loaded, subject_of(path));
     return loaded;
 }
 
@@ -71,7 +77,7 @@ void release_image() {
 
 namespace {
 
-status write_output(const char* path) {
+status write_output(const char* path, written_outputs& written_this_run) {
     if (options.to_stdout) {
         std::strcpy(output_name, "standard output");
         std::fprintf(stderr, "Writing data to %s...\n", output_name);
@@ -92,15 +98,29 @@ status write_output(const char* path) {
         abandon_output(out);
         return written;
     }
-    return finish_output(out, written);
+    const status finished = finish_output(out, written);
+    if (finished.is_ok()) written_this_run.add(out.destination.c_str());
+    return finished;
 }
 
-status convert_identified(const char* path) {
-    status result = load_image(path);
-    if (result.is_ok()) result = prepare_image();
-    if (result.is_ok()) result = write_output(path);
+// A later file of the run whose output an earlier one wrote is refused before
+// it is loaded. Standard output takes every picture in turn.
+status check_output_unwritten(const char* path, const written_outputs& written_this_run) {
+    if (options.to_stdout) return status::ok();
+    // A name that does not fit is refused later, where it always was.
+    if (!make_output_name(path, options.output_extension, options.output_directory)) return status::ok();
+    if (written_this_run.holds(output_name)) return status::refusal(status_code::output_already_written);
+    return status::ok();
+}
+
+// A file cut short is converted all the same, and what it comes to is its
+// loader's status, unless a later stage fails.
+status convert_identified(const char* path, written_outputs& written_this_run) {
+    const status loaded = load_image(path);
+    status result = loaded.has_picture() ? prepare_image() : loaded;
+    if (result.is_ok()) result = write_output(path, written_this_run);
     release_image();
-    return result;
+    return result.is_ok() ? loaded : result;
 }
 
 }  // namespace
@@ -112,14 +132,16 @@ void subtract_black() {
     for (; value != end; ++value) *value = *value > black ? static_cast<std::uint16_t>(*value - black) : 0;
 }
 
-status convert_file(const char* path) {
+status convert_file(const char* path, written_outputs& written_this_run) {
     status result = open_and_identify(path);
+    if (result.is_ok()) result = check_output_unwritten(path, written_this_run);
     if (result.is_ok()) {
-        result = convert_identified(path);
+        result = convert_identified(path, written_this_run);
     } else {
         input_file.close();
     }
-    report(result, {path, {camera.model, static_cast<std::size_t>(model_length())}, output_name, output_name_size - 1});
+    // A file cut short was named as soon as its loader returned.
+    if (result.code() != status_code::data_cut_short) report(result, subject_of(path));
     return result;
 }
 

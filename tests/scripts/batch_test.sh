@@ -61,7 +61,8 @@ declare -A expected
 expect_format() {
     local name
     for name in "${!made_from[@]}"; do
-        expected[$name]=$("$build_dir/rawvane" "$1" -c "$references/$name" 2>/dev/null | cksum)
+        # The damaged file converts too, with status 2.
+        expected[$name]=$({ "$build_dir/rawvane" "$1" -c "$references/$name" 2>/dev/null || true; } | cksum)
     done
 }
 
@@ -90,8 +91,12 @@ while IFS= read -r example; do
     make_tree photos
     status=0
     bash -c "$example" >"$work/out$run" 2>"$work/err$run" || status=$?
-    # The unsupported file makes a run end with a failure, which xargs passes on as 123.
-    [ "$status" -eq 0 ] || fail "$example: exit status $status"
+    # The unsupported and the damaged file make their runs end with 2, which xargs
+    # passes on as 123 and GNU parallel as the number of such runs.
+    case $example in
+        *xargs*) [ "$status" -eq 123 ] || fail "$example: exit status $status" ;;
+        *) [ "$status" -ge 1 ] && [ "$status" -le 100 ] || fail "$example: exit status $status" ;;
+    esac
     [ -s "$work/out$run" ] && fail "$example: wrote to standard output"
     for name in "${!made_from[@]}"; do
         output="photos/${name%.*}.$extension"
@@ -102,6 +107,8 @@ while IFS= read -r example; do
         [ ! -e "photos/$name.$extension" ] || fail "$example: photos/$name.$extension written"
     done
     grep -q "notes.CRW has an unknown format." "$work/err$run" || fail "$example: the unsupported file not named"
+    grep -q "DSC_0003.NEF: the file ends before its raw data does" "$work/err$run" ||
+        fail "$example: the damaged file not named"
     leftovers=$(find photos -name '.rawvane-*' | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$example: $leftovers temporary files left"
 done <"$examples.convert"

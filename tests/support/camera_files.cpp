@@ -24,22 +24,25 @@ constexpr nikon_form nikon_forms[] = {
     {"NikonD1HUncompressed", "NIKON D1H", 2012, false}, {"NikonD1XUncompressed", "NIKON D1X", 4024, false},
 };
 
-camera_file build(const std::string& name) {
+// The Canon files are little-endian and only the D1X's are big-endian, unless
+// `other_byte_order` says the opposite.
+camera_file build(const std::string& name, bool other_byte_order) {
     for (const auto* camera : uncompressed_canon_cameras)
         if (name == camera->name)
-            return {name, camera->height, camera->width, make_uncompressed_canon_file(*camera, 40)};
+            return {name, camera->height, camera->width, make_uncompressed_canon_file(*camera, 40, other_byte_order)};
     int table_set = 0;
     for (const auto* camera : compressed_canon_cameras) {
         if (name == camera->name)
             return {name, camera->height, camera->width,
-                    make_compressed_canon_file(*camera, compressed_scene(*camera, 40), table_set)};
+                    make_compressed_canon_file(*camera, compressed_scene(*camera, 40), table_set, other_byte_order)};
         table_set = (table_set + 1) % 3;
     }
     for (const auto& form : nikon_forms) {
         if (name == form.name) {
             auto scene = nikon_test_scene(nikon_rows, nikon_row_samples(form.model));
+            const bool big_endian = (form.width == 4024) != other_byte_order;
             return {name, nikon_rows, form.width,
-                    make_nikon_file(form.model, form.width == 4024, form.compressed, scene, nikon_test_curve())};
+                    make_nikon_file(form.model, big_endian, form.compressed, scene, nikon_test_curve())};
         }
     }
     throw std::invalid_argument("no generated file called " + name);
@@ -58,8 +61,10 @@ std::vector<std::string> camera_file_names() {
 const camera_file& generated_camera_file(const std::string& name) {
     static std::map<std::string, camera_file> built;
     auto found = built.find(name);
-    if (found == built.end()) found = built.emplace(name, build(name)).first;
+    if (found == built.end()) found = built.emplace(name, build(name, false)).first;
     return found->second;
 }
+
+std::vector<std::uint8_t> camera_file_in_other_byte_order(const std::string& name) { return build(name, true).bytes; }
 
 }  // namespace rawvane::testing

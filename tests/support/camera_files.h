@@ -18,5 +18,7 @@ struct camera_file {
 std::vector<std::string> camera_file_names();
 // The file called `name` by camera_file_names(); built on demand, kept for reuse.
 const camera_file& generated_camera_file(const std::string& name);
+// The same picture in the file's other byte order ("MM" for "II" and the other way round).
+std::vector<std::uint8_t> camera_file_in_other_byte_order(const std::string& name);
 
 }  // namespace rawvane::testing

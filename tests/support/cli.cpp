@@ -39,6 +39,10 @@ int open_for_output(const std::string& path) {
         rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (launch.address_space_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(launch.address_space_limit), static_cast<rlim_t>(launch.address_space_limit)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::umask(static_cast<mode_t>(launch.umask));
     if (launch.time_limit_seconds) ::alarm(launch.time_limit_seconds);
     for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);

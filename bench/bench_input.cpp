@@ -1,4 +1,6 @@
 #include "bench_input.h"
+#include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,7 @@ namespace rawvane::bench {
 void identify_generated(const std::string& name) {
     const auto& file = testing::generated_camera_file(name);
     input_file.open_memory(file.bytes);
-    if (!identify_input().is_ok()) {
+    if (!identify_input(job).is_ok()) {
         std::fprintf(stderr, "generated file %s was not identified\n", name.c_str());
         std::exit(1);
     }
@@ -32,15 +34,15 @@ loaded_image::loaded_image(const std::string& name, bool interpolated) {
     identify_generated(name);
     buffer = std::make_unique<image_buffer>();
     camera.black = 0;
-    const bool converted = camera.loader().is_ok();
+    const bool converted = camera.loader(job).is_ok();
     input_file.close();
-    if (options.thermal_comp != 0) subtract_black();
-    if (!converted || (interpolated && !interpolate_in_place(0).is_ok())) {
+    if (options.thermal_comp != 0) subtract_black(job);
+    if (!converted || (interpolated && !interpolate_in_place(job, 0).is_ok())) {
         std::fprintf(stderr, "generated file %s was not converted\n", name.c_str());
         std::exit(1);
     }
 }
 
-void use_threads(int threads) { setenv("RAWVANE_THREADS", std::to_string(threads).c_str(), 1); }
+void use_threads(int threads) { testing::set_speed_variable("RAWVANE_THREADS", std::to_string(threads).c_str()); }
 
 }  // namespace rawvane::bench

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "bench_input.h"
+#include "support/test_conversion.h"
 #include "common/input_file.h"
 #include "decode/bit_reader.h"
 #include "decode/block_decoder.h"
+#include "decode/compressed_sensor.h"
 #include "support/camera_files.h"
 #include "support/memory_input.h"
 
@@ -30,11 +32,12 @@ void bit_reader(benchmark::State& state) {
     constexpr std::size_t bits_per_round = 2 + 5 + 1 + 9 + 3 + 12 + 4 + 7;
     // Stops short of the end, so that every bit read comes from the stream.
     const std::size_t reads = bit_stream_bytes * 8 / bits_per_round * 8 * 9 / 10;
+    rawvane::bit_reader bits(input_file, camera.ff_stuffing != 0);
     for (auto _ : state) {
         input_file.seek(0);
-        get_bits(-1);
+        bits.start();
         std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < reads; ++i) sum += get_bits(widths[i & 7]);
+        for (std::size_t i = 0; i < reads; ++i) sum += bits.get_bits(widths[i & 7]);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reads / 8 * bits_per_round / 8));
@@ -49,9 +52,12 @@ void canon_blocks(benchmark::State& state) {
     constexpr int sensor_rows = 1728;
     constexpr int blocks_per_call = row_length * rows_per_call / 64;
     std::vector<std::uint16_t> rows(static_cast<std::size_t>(row_length) * rows_per_call);
+    rawvane::bit_reader bits(input_file, camera.ff_stuffing != 0);
+    const decoder_trees trees(camera.trees);
     for (auto _ : state) {
-        decode_blocks(nullptr, 540);
-        for (int call = 0; call < sensor_rows / rows_per_call; ++call) decode_blocks(rows.data(), blocks_per_call);
+        block_decoder decoder(bits, trees, camera.sensor_width, speed.huffman_tables);
+        decoder.start(canon_stream_offset);
+        for (int call = 0; call < sensor_rows / rows_per_call; ++call) decoder.decode(rows.data(), blocks_per_call);
         benchmark::DoNotOptimize(rows.data());
     }
     input_file.close();
@@ -67,7 +73,7 @@ void loader(benchmark::State& state, const std::string& name) {
         identify_generated(name);
         camera.black = 0;
         state.ResumeTiming();
-        if (!camera.loader().is_ok()) state.SkipWithError("the loader failed");
+        if (!camera.loader(job).is_ok()) state.SkipWithError("the loader failed");
     }
     input_file.close();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench_input.h"
+#include "support/test_conversion.h"
 #include "process/color.h"
 #include "process/interpolate.h"
 
@@ -25,7 +26,7 @@ void interpolation(benchmark::State& state, const std::string& name) {
         state.PauseTiming();
         std::memcpy(values.data(), mosaic.data(), mosaic.size() * sizeof mosaic[0]);
         state.ResumeTiming();
-        if (!interpolate_in_place(0).is_ok()) state.SkipWithError("interpolation failed");
+        if (!interpolate_in_place(job, 0).is_ok()) state.SkipWithError("interpolation failed");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);
 }
@@ -34,7 +35,7 @@ void interpolation(benchmark::State& state, const std::string& name) {
 void pixel_conversion(benchmark::State& state, const std::string& name) {
     loaded_image loaded(name, true);
     const std::size_t pixels = loaded.buffer->values().size() / 4;
-    const rgb_converter to_rgb;
+    const rgb_converter to_rgb(camera, speed.wide_vectors);
     rgb_span span;
     for (auto _ : state) {
         double sum = 0;

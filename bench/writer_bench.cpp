@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_input.h"
+#include "support/test_conversion.h"
 #include "output/writers.h"
 
 namespace rawvane::bench {
@@ -25,7 +26,7 @@ void writer(benchmark::State& state, const writer_case& format, const std::strin
     std::vector<char> memory(loaded.buffer->values().size() * 2 + (1 << 20));
     for (auto _ : state) {
         std::FILE* out = fmemopen(memory.data(), memory.size(), "wb");
-        if (!format.writer(out).is_ok()) state.SkipWithError("the writer failed");
+        if (!format.writer(job, out).is_ok()) state.SkipWithError("the writer failed");
         std::fclose(out);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);

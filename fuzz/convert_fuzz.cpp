@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/input_file.h"
-#include "common/state.h"
+#include "common/conversion.h"
 #include "driver/pipeline.h"
 #include "identify/identify.h"
 #include "output/writers.h"
@@ -24,14 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace rawvane;
     static std::FILE* sink = std::fopen("/dev/null", "wb");
     static const output_writer writers[] = {write_ppm, write_psd, write_png};
-    input_file.open_memory({data, size});
-    if (!identify_input().is_ok() || !load_image("fuzz input").has_picture()) {
-        input_file.close();
-        release_image();
-        return 0;
-    }
+    static const conversion_options options;
+    static const speed_settings speed = speed_settings::from_environment();
+    // Each input is a run of its own: nothing carries over from the one before.
+    conversion job(options, speed);
+    job.input.open_memory({data, size});
+    if (!identify_input(job).is_ok() || !load_image(job, "fuzz input").has_picture()) return 0;
     // One writer per input, chosen by the input itself, keeps each run short.
-    if (prepare_image().is_ok()) (void)writers[size % 3](sink);
-    release_image();
+    if (prepare_image(job).is_ok()) (void)writers[size % 3](job, sink);
     return 0;
 }

@@ -2,12 +2,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/input_file.h"
+#include "common/conversion.h"
 #include "identify/identify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    rawvane::input_file.open_memory({data, size});
-    (void)rawvane::identify_input();
-    rawvane::input_file.close();
+    using namespace rawvane;
+    static const conversion_options options;
+    static const speed_settings speed = speed_settings::from_environment();
+    conversion job(options, speed);
+    job.input.open_memory({data, size});
+    (void)identify_input(job);
     return 0;
 }

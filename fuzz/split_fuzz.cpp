@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/input_file.h"
-#include "common/state.h"
 #include "decode/bit_reader.h"
 #include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
@@ -32,8 +31,8 @@ struct reader_state {
     bool operator==(const reader_state&) const = default;
 };
 
-reader_state reader_now() {
-    return {input_file.tell(), bit_reader_state::bit_buffer, bit_reader_state::bit_count};
+reader_state state_of(const bit_reader& reader) {
+    return {reader.input().tell(), reader.held_bits(), reader.held_count()};
 }
 
 const huff_lookup& nikon_lookup() {
@@ -41,7 +40,7 @@ const huff_lookup& nikon_lookup() {
     static const auto lookup = [] {
         build_tree(pool, nikon_code_table);
         auto built = std::make_unique<huff_lookup>();
-        built->build(pool, nikon_size);
+        built->build(pool, nikon_size, true);
         return built;
     }();
     return *lookup;
@@ -55,24 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t count = data[1] | data[2] << 8;
     const std::span<const std::uint8_t> stream(data + parameter_bytes, size - parameter_bytes);
     const huff_lookup& lookup = nikon_lookup();
-    camera.ff_stuffing = false;
 
-    input_file.open_memory(stream);
-    get_bits(-1);
+    input_stream input;
+    input.open_memory(stream);
+    bit_reader reader(input, false);
+    reader.start();
     std::vector<std::int16_t> expected(static_cast<std::size_t>(count));
     {
-        local_bits bits;
+        local_bits bits(reader);
         for (auto& difference : expected) difference = static_cast<std::int16_t>(lookup.decode(bits).difference);
         bits.store();
     }
-    const reader_state expected_end = reader_now();
+    const reader_state expected_end = state_of(reader);
 
-    const split_differences split(lookup, stream, count, pairs);
+    const split_differences split(lookup, stream, count, pairs, pairs);
     std::vector<std::int16_t> got(static_cast<std::size_t>(count));
     split.copy(0, static_cast<int>(count), got.data());
-    resume_unstuffed(0, split.bits_used());
-    const bool same = got == expected && reader_now() == expected_end;
-    input_file.close();
+    reader.resume_unstuffed(0, split.bits_used());
+    const bool same = got == expected && state_of(reader) == expected_end;
     if (!same) std::abort();
     return 0;
 }

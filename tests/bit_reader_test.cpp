@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/input_file.h"
+#include "support/test_conversion.h"
 #include "decode/bit_reader.h"
 #include "support/bit_writer.h"
 #include "support/memory_input.h"
@@ -28,16 +29,16 @@ class BitReaderWorkedExample : public ::testing::TestWithParam<stuffing_case> {}
 TEST_P(BitReaderWorkedExample, ReadsAheadAndDropsTheByteAfterFF) {
     const auto& c = GetParam();
     memory_input input({0xA5, 0x3C, 0x00, 0xFF, 0x00, 0x12, 0x34}, c.stuffing);
-    EXPECT_EQ(get_bits(-1), 0u);
+    input.bits.start();
     EXPECT_EQ(input_file.tell(), c.position_after_reset);
-    EXPECT_EQ(get_bits(4), 0xAu);
+    EXPECT_EQ(input.bits.get_bits(4), 0xAu);
     EXPECT_EQ(input_file.tell(), c.position_after_reset) << "28 bits left need no refill";
-    EXPECT_EQ(get_bits(8), 0x53u);
+    EXPECT_EQ(input.bits.get_bits(8), 0x53u);
     EXPECT_EQ(input_file.tell(), c.position_after_reset + 1) << "the refill takes one byte";
-    EXPECT_EQ(get_bits(1), 1u);
-    EXPECT_EQ(get_bits(7), 0x40u);
-    EXPECT_EQ(get_bits(12), 0x0FFu);
-    EXPECT_EQ(get_bits(8), c.sixth_read);
+    EXPECT_EQ(input.bits.get_bits(1), 1u);
+    EXPECT_EQ(input.bits.get_bits(7), 0x40u);
+    EXPECT_EQ(input.bits.get_bits(12), 0x0FFu);
+    EXPECT_EQ(input.bits.get_bits(8), c.sixth_read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BitReaderWorkedExample,
@@ -49,7 +50,7 @@ struct end_case {
     const char* name;
     std::vector<std::uint8_t> bytes;
     bool stuffing;
-    std::vector<std::uint32_t> bytes_read;  // successive get_bits(8)
+    std::vector<std::uint32_t> bytes_read;  // successive input.bits.get_bits(8)
 };
 
 class BitReaderEnd : public ::testing::TestWithParam<end_case> {};
@@ -57,10 +58,10 @@ class BitReaderEnd : public ::testing::TestWithParam<end_case> {};
 TEST_P(BitReaderEnd, GoesOnAsOneBits) {
     const auto& c = GetParam();
     memory_input input(c.bytes, c.stuffing);
-    get_bits(-1);
-    for (std::size_t i = 0; i < c.bytes_read.size(); ++i) EXPECT_EQ(get_bits(8), c.bytes_read[i]) << "read " << i;
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(get_bits(8), 0xFFu);
-    EXPECT_EQ(get_bits(25), 0x1FFFFFFu);
+    input.bits.start();
+    for (std::size_t i = 0; i < c.bytes_read.size(); ++i) EXPECT_EQ(input.bits.get_bits(8), c.bytes_read[i]) << "read " << i;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(input.bits.get_bits(8), 0xFFu);
+    EXPECT_EQ(input.bits.get_bits(25), 0x1FFFFFFu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BitReader, ZeroBitsReadNothing) {
     memory_input input({0x81, 0x42, 0x24, 0x18, 0xC3, 0x3C}, false);
-    get_bits(-1);
-    EXPECT_EQ(get_bits(7), 0x40u);  // leaves exactly 25 bits, the fewest a refill leaves
+    input.bits.start();
+    EXPECT_EQ(input.bits.get_bits(7), 0x40u);  // leaves exactly 25 bits, the fewest a refill leaves
     const std::int64_t position = input_file.tell();
-    EXPECT_EQ(get_bits(0), 0u);
+    EXPECT_EQ(input.bits.get_bits(0), 0u);
     EXPECT_EQ(input_file.tell(), position);
-    EXPECT_EQ(get_bits(9), 0x142u);
-    EXPECT_EQ(get_bits(16), 0x2418u);
+    EXPECT_EQ(input.bits.get_bits(9), 0x142u);
+    EXPECT_EQ(input.bits.get_bits(16), 0x2418u);
 }
 
 // Where the file stands after each data byte has been taken: just past it, or
@@ -114,12 +115,12 @@ TEST(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
         const std::vector<std::uint8_t> file = writer.finish();
         const std::vector<std::int64_t> after = positions_after_data_bytes(file, stuffing);
         memory_input input(file, stuffing);
-        get_bits(-1);
+        input.bits.start();
         std::size_t at = 0;
         for (int width = 1; at + 25 <= bits.size(); width = width % 25 + 1) {
             std::uint32_t expected = 0;
             for (int i = 0; i < width; ++i) expected = expected << 1 | (bits[at++] ? 1u : 0u);
-            ASSERT_EQ(get_bits(width), expected) << "bit " << at << " width " << width << " stuffing " << stuffing;
+            ASSERT_EQ(input.bits.get_bits(width), expected) << "bit " << at << " width " << width << " stuffing " << stuffing;
             // Reading ahead past the end takes nothing from the file.
             const std::size_t bytes_taken = std::min((at + largest_bit_request + 7) / 8, after.size());
             ASSERT_EQ(input_file.tell(), after[bytes_taken - 1]) << "bit " << at << " stuffing " << stuffing;
@@ -139,25 +140,25 @@ TEST(BitReader, ResumingAfterBitsReadElsewhereIsTheSameAsReadingThem) {
         for (std::uint64_t consumed : {0, 1, 7, 8, 24, 25, 31, 32, 33, 390, 1000, 1600, 5000}) {
             SCOPED_TRACE(::testing::Message() << "start " << start << ", " << consumed << " bits");
             input_file.seek(start);
-            get_bits(-1);
+            input.bits.start();
             for (std::uint64_t left = consumed; left > 0;) {
                 const auto width = static_cast<int>(std::min<std::uint64_t>(left, 1 + random() % 25));
-                get_bits(width);
+                input.bits.get_bits(width);
                 left -= static_cast<std::uint64_t>(width);
             }
             const std::int64_t expected_position = input_file.tell();
-            const std::uint32_t expected_buffer = bit_reader_state::bit_buffer;
-            const int expected_count = bit_reader_state::bit_count;
-            const std::int64_t expected_past_end = bit_reader_state::bytes_past_end;
+            const std::uint32_t expected_buffer = input.bits.held_bits();
+            const int expected_count = input.bits.held_count();
+            const std::int64_t expected_past_end = input.bits.bytes_past_end();
             // Cut short exactly when the bits read reach beyond the file's last byte.
             const auto available_bits = static_cast<std::uint64_t>(8 * std::max<std::int64_t>(200 - start, 0));
-            EXPECT_EQ(stream_status().code(),
+            EXPECT_EQ(input.bits.stream_status().code(),
                       consumed > available_bits ? status_code::data_cut_short : status_code::ok);
-            resume_unstuffed(start, consumed);
+            input.bits.resume_unstuffed(start, consumed);
             EXPECT_EQ(input_file.tell(), expected_position);
-            EXPECT_EQ(bit_reader_state::bit_buffer, expected_buffer);
-            EXPECT_EQ(bit_reader_state::bit_count, expected_count);
-            EXPECT_EQ(bit_reader_state::bytes_past_end, expected_past_end);
+            EXPECT_EQ(input.bits.held_bits(), expected_buffer);
+            EXPECT_EQ(input.bits.held_count(), expected_count);
+            EXPECT_EQ(input.bits.bytes_past_end(), expected_past_end);
         }
     }
 }
@@ -179,9 +180,8 @@ struct reader_state {
     bool operator==(const reader_state&) const = default;
 };
 
-reader_state state_after(std::uint64_t consumed) {
-    return {consumed, bit_reader_state::bit_buffer, bit_reader_state::bit_count, input_file.tell(),
-            bit_reader_state::bytes_past_end};
+reader_state state_after(const bit_reader& reader, std::uint64_t consumed) {
+    return {consumed, reader.held_bits(), reader.held_count(), reader.input().tell(), reader.bytes_past_end()};
 }
 
 // A decoder's hot loop reads 64 bits ahead, yet each time it hands the reader
@@ -202,10 +202,10 @@ TEST(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
                 writer.put(bits.back() ? 1 : 0, 1);
             }
             memory_input input(writer.finish(), stuffing);
-            get_bits(-1);
+            input.bits.start();
             std::vector<reader_state> handed_back;
             std::uint64_t at = 0;
-            local_bits hot;
+            local_bits hot(input.bits);
             for (int step = 0; step < 3000; ++step) {
                 const int n = static_cast<int>(random() % 26);
                 switch (random() % 4) {
@@ -229,25 +229,25 @@ TEST(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
                         break;
                     default:
                         hot.store();
-                        handed_back.push_back(state_after(at));
+                        handed_back.push_back(state_after(input.bits, at));
                         // Stuffing aside, the stream holds its bits and the ones completing the last byte.
-                        EXPECT_EQ(stream_status().code(), at > (static_cast<std::uint64_t>(length) + 7) / 8 * 8
-                                                              ? status_code::data_cut_short
-                                                              : status_code::ok)
+                        EXPECT_EQ(input.bits.stream_status().code(), at > (static_cast<std::uint64_t>(length) + 7) / 8 * 8
+                                                                         ? status_code::data_cut_short
+                                                                         : status_code::ok)
                             << "bit " << at;
                         // The shared reader goes on from there before the loop takes it up again.
-                        ASSERT_EQ(get_bits(n), bits_at(bits, at, n));
+                        ASSERT_EQ(input.bits.get_bits(n), bits_at(bits, at, n));
                         at += n;
                         hot.load();
                 }
             }
             input_file.seek(0);
-            get_bits(-1);
+            input.bits.start();
             std::uint64_t read = 0;
             for (const reader_state& expected : handed_back) {
                 for (; read < expected.consumed; read += std::min<std::uint64_t>(expected.consumed - read, 25))
-                    get_bits(static_cast<int>(std::min<std::uint64_t>(expected.consumed - read, 25)));
-                ASSERT_EQ(state_after(read), expected);
+                    input.bits.get_bits(static_cast<int>(std::min<std::uint64_t>(expected.consumed - read, 25)));
+                ASSERT_EQ(state_after(input.bits, read), expected);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/input_file.h"
+#include "support/test_conversion.h"
 #include "common/state.h"
 #include "decode/block_decoder.h"
 #include "decode/huffman_tree.h"
@@ -22,12 +23,21 @@ constexpr std::uint8_t end_of_block = 0x00;
 constexpr std::uint8_t skip = 0xFF;
 constexpr std::uint8_t sixteen_zeros = 0xF0;
 
+// A block decoder over `input` with the trees and the sensor width of `camera`.
+struct camera_decoder {
+    explicit camera_decoder(memory_input& input)
+        : trees(camera.trees), blocks(input.bits, trees, camera.sensor_width, speed.huffman_tables) {}
+    decoder_trees trees;
+    block_decoder blocks;
+};
+
 // Decodes `blocks` blocks of a stream placed at offset 0.
 std::vector<std::uint16_t> decode(std::vector<std::uint8_t> stream, int blocks) {
     memory_input input(std::move(stream), true);
-    decode_blocks(nullptr, 0);
+    camera_decoder decoder(input);
+    decoder.blocks.start(0);
     std::vector<std::uint16_t> out(static_cast<std::size_t>(blocks) * 64);
-    decode_blocks(out.data(), blocks);
+    decoder.blocks.decode(out.data(), blocks);
     return out;
 }
 
@@ -53,7 +63,7 @@ std::vector<std::uint16_t> scene(std::size_t count) {
 }
 
 TEST(BlockDecoder, WorkedExample) {
-    init_trees(0);
+    camera.trees = canon_tables(0);
     camera.sensor_width = 2144;
     auto out = decode({0x2B, 0xF6, 0x31, 0xFF, 0x00, 0x7F}, 2);
     for (int k = 0; k < 64; ++k) {
@@ -79,15 +89,16 @@ TEST_P(BlockRoundTrip, GivesBackTheScene) {
     const auto& c = GetParam();
     auto samples = scene(static_cast<std::size_t>(c.row_length) * c.rows);
     canon_stream_options options{c.table_set, c.coding, c.zero_first_as_skip};
-    init_trees(static_cast<std::uint32_t>(c.table_set));
+    camera.trees = canon_tables(static_cast<std::uint32_t>(c.table_set));
     camera.sensor_width = c.row_length;
     memory_input input(encode_canon_stream(samples, c.row_length, options), true);
-    decode_blocks(nullptr, 0);
+    camera_decoder decoder(input);
+    decoder.blocks.start(0);
     std::vector<std::uint16_t> out(samples.size());
     const int blocks = static_cast<int>(samples.size() / 64);
     const int piece = c.row_length / 16;  // four rows per call when they make whole blocks
     for (int done = 0; done < blocks; done += piece)
-        decode_blocks(out.data() + 64 * done, std::min(piece, blocks - done));
+        decoder.blocks.decode(out.data() + 64 * done, std::min(piece, blocks - done));
     for (std::size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(out[i], samples[i]) << "sample " << i << " row " << i / c.row_length;
 }
@@ -122,7 +133,7 @@ class BlockEdges : public ::testing::TestWithParam<block_case> {};
 
 TEST_P(BlockEdges, DecodeAsCoded) {
     const auto& c = GetParam();
-    init_trees(0);
+    camera.trees = canon_tables(0);
     camera.sensor_width = 2144;
     canon_code_writer writer(0);
     c.write(writer);
@@ -207,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The first difference is carried from block to block and never cleared at
 // a row start, while both chains restart there, even inside a block.
 TEST(BlockDecoder, RowStartInsideABlockKeepsTheCarry) {
-    init_trees(0);
+    camera.trees = canon_tables(0);
     camera.sensor_width = 2144;  // sample 2144 is position 32 of block 33 (the 34th)
     canon_code_writer writer(0);
     for (int block = 0; block < 35; ++block) {
@@ -231,21 +242,22 @@ TEST(BlockDecoder, RowStartInsideABlockKeepsTheCarry) {
 }
 
 TEST(BlockDecoder, CallsInPiecesMatchOneCall) {
-    init_trees(1);
+    camera.trees = canon_tables(1);
     camera.sensor_width = 2144;
     auto samples = scene(5 * 64);
     auto stream = encode_canon_stream(samples, 2144, {1, ac_coding::zero_runs, false});
     auto whole = decode(stream, 5);
 
     memory_input input(stream, true);
-    decode_blocks(nullptr, 0);
+    camera_decoder decoder(input);
+    decoder.blocks.start(0);
     std::vector<std::uint16_t> pieces(5 * 64 + 1, 0xABCD);
-    decode_blocks(pieces.data(), 2);
+    decoder.blocks.decode(pieces.data(), 2);
     const std::int64_t position = input_file.tell();
-    decode_blocks(pieces.data() + 128, 0);
+    decoder.blocks.decode(pieces.data() + 128, 0);
     EXPECT_EQ(input_file.tell(), position) << "a call of 0 blocks reads nothing";
     EXPECT_EQ(pieces[128], 0xABCD) << "and writes nothing";
-    decode_blocks(pieces.data() + 128, 3);
+    decoder.blocks.decode(pieces.data() + 128, 3);
     EXPECT_EQ(pieces[320], 0xABCD);
     pieces.pop_back();
     EXPECT_EQ(pieces, whole);
@@ -253,25 +265,26 @@ TEST(BlockDecoder, CallsInPiecesMatchOneCall) {
 }
 
 TEST(BlockDecoder, ResetStartsAtTheGivenOffset) {
-    init_trees(2);
+    camera.trees = canon_tables(2);
     camera.sensor_width = 1944;
     auto samples = scene(3 * 64);
     auto stream = encode_canon_stream(samples, 1944, {2, ac_coding::zero_runs, false});
     stream.insert(stream.begin(), 540, 0xFF);
     memory_input input(stream, true);
     // A first stream decoded partly leaves state behind that the reset must clear.
-    decode_blocks(nullptr, 0);
+    camera_decoder decoder(input);
+    decoder.blocks.start(0);
     std::vector<std::uint16_t> out(samples.size());
-    decode_blocks(out.data(), 2);
-    decode_blocks(nullptr, 540);
-    decode_blocks(out.data(), 3);
+    decoder.blocks.decode(out.data(), 2);
+    decoder.blocks.start(540);
+    decoder.blocks.decode(out.data(), 3);
     EXPECT_EQ(out, samples);
 }
 
 // Without a positive row length the stream is one endless row: the same
 // result as a row longer than the stream, and no division by zero.
 TEST(BlockDecoder, NoRowLengthReadsOneRow) {
-    init_trees(0);
+    camera.trees = canon_tables(0);
     auto samples = scene(40 * 64);
     auto stream = encode_canon_stream(samples, 1 << 30, {0, ac_coding::zero_runs, false});
     for (std::int32_t width : {0, -2144}) {
@@ -283,7 +296,7 @@ TEST(BlockDecoder, NoRowLengthReadsOneRow) {
 // A stream cut short or damaged goes on as one bits: the block count is
 // decoded, nothing is written past it, and no arithmetic overflows.
 TEST(BlockDecoder, DamagedStreamsStayInsideTheBuffer) {
-    init_trees(0);
+    camera.trees = canon_tables(0);
     camera.sensor_width = 2144;
     auto stream = encode_canon_stream(scene(67 * 64), 2144, {0, ac_coding::zero_runs, false});
     std::vector<std::vector<std::uint8_t>> damaged = {{}, std::vector<std::uint8_t>(stream.begin(), stream.begin() + 100)};
@@ -296,9 +309,10 @@ TEST(BlockDecoder, DamagedStreamsStayInsideTheBuffer) {
     damaged.push_back(noise);
     for (const auto& bytes : damaged) {
         memory_input input(bytes, true);
-        decode_blocks(nullptr, 0);
+        camera_decoder decoder(input);
+        decoder.blocks.start(0);
         std::vector<std::uint16_t> out(200 * 64);  // exact size: AddressSanitizer sees any overrun
-        decode_blocks(out.data(), 200);
+        decoder.blocks.decode(out.data(), 200);
     }
 }
 
@@ -316,7 +330,7 @@ class BlockOverflow : public ::testing::TestWithParam<overflow_case> {};
 
 TEST_P(BlockOverflow, PredictorsWrap) {
     const auto& c = GetParam();
-    init_trees(0);
+    camera.trees = canon_tables(0);
     camera.sensor_width = c.row_length;
     canon_code_writer writer(0);
     for (int i = 0; i < 64; ++i) {
@@ -327,12 +341,13 @@ TEST_P(BlockOverflow, PredictorsWrap) {
     std::vector<std::uint8_t> stream;
     for (int i = 0; i < c.blocks / 64; ++i) stream.insert(stream.end(), pattern.begin(), pattern.end());
     memory_input input(std::move(stream), true);
-    decode_blocks(nullptr, 0);
+    camera_decoder decoder(input);
+    decoder.blocks.start(0);
     std::vector<std::uint16_t> out(64 * 64);
     std::uint64_t carry = 0;
     std::uint64_t even = 512;
     for (int done = 0; done < c.blocks; done += 64) {
-        decode_blocks(out.data(), 64);
+        decoder.blocks.decode(out.data(), 64);
         for (int block = 0; block < 64; ++block) {
             carry += 2047;
             std::uint64_t index = static_cast<std::uint64_t>(done + block) * 64;

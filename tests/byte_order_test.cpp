@@ -5,7 +5,8 @@
 
 #include "common/input_file.h"
 #include "common/state.h"
-#include "identify/byte_order.h"
+#include "common/byte_order.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -28,9 +29,9 @@ TEST_P(ByteOrder, AssemblesNumbersInTheFileOrder) {
     const number_case& c = GetParam();
     camera.byte_order = c.order;
     input_file.open_memory(c.bytes);
-    EXPECT_EQ(get_u16(input_file), c.expected_u16);
+    EXPECT_EQ(get_u16(input_file, camera.byte_order), c.expected_u16);
     input_file.seek(0);
-    EXPECT_EQ(get_u32(input_file), c.expected_u32);
+    EXPECT_EQ(get_u32(input_file, camera.byte_order), c.expected_u32);
 }
 
 const std::vector<std::uint8_t> counting = {0x12, 0x34, 0x56, 0x78};
@@ -52,8 +53,8 @@ TEST(ByteOrderStream, ReadsAdvanceThroughTheFile) {
     camera.byte_order = 0x4d4d;
     const std::vector<std::uint8_t> bytes = {0x00, 0x2a, 0x00, 0x00, 0x00, 0x08};
     input_file.open_memory(bytes);
-    EXPECT_EQ(get_u16(input_file), 42);
-    EXPECT_EQ(get_u32(input_file), 8u);
+    EXPECT_EQ(get_u16(input_file, camera.byte_order), 42);
+    EXPECT_EQ(get_u32(input_file, camera.byte_order), 8u);
     EXPECT_EQ(input_file.tell(), 6);
     input_file.close();
 }

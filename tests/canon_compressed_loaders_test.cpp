@@ -13,6 +13,7 @@
 #include "support/compressed_canon_files.h"
 #include "support/memory_input.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -39,7 +40,7 @@ loaded load_image(raw_loader loader) {
     image = static_cast<pixel*>(std::calloc(count, sizeof(pixel)));
     camera.black = 0;
     loaded result;
-    result.loaded_status = loader();
+    result.loaded_status = loader(job);
     result.pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k) result.pixels[i][k] = image[i][k];
@@ -58,7 +59,7 @@ loaded run_loader(const compressed_canon_camera& c, std::vector<std::uint8_t> fi
     camera.cfa_pattern = c.cfa_pattern;
     camera.sensor_width = sensor_width;
     camera.sensor_height = sensor_height;
-    init_trees(static_cast<std::uint32_t>(table_set));
+    camera.trees = canon_tables(static_cast<std::uint32_t>(table_set));
     testing::memory_input input(std::move(file), true);
     return load_image(loader_of(c));
 }
@@ -95,7 +96,7 @@ void expect_scene(const compressed_canon_camera& c, const compressed_sensor& sen
             const int col = k - c.left;
             const auto& got = result.pixels[static_cast<std::size_t>(row) * c.width + col];
             for (int channel = 0; channel < 4; ++channel) {
-                const int expected = channel == cfa_color(row, col) ? value * scale_of(c) : 0;
+                const int expected = channel == camera.cfa_color(row, col) ? value * scale_of(c) : 0;
                 ASSERT_EQ(got[channel], expected) << "pixel " << row << "," << col << " channel " << channel;
             }
         }
@@ -163,7 +164,7 @@ TEST_P(CompressedLoader, BitsAboveTenAreDropped) {
     if (c.low_bits) sensor.low.at(c.top, c.left) = 2;
     auto result = load(c, sensor, GetParam().table_set);
     expect_scene(c, sensor, result);
-    EXPECT_EQ(result.pixels[0][cfa_color(0, 0)], c.low_bits ? 2040 : 2032);
+    EXPECT_EQ(result.pixels[0][camera.cfa_color(0, 0)], c.low_bits ? 2040 : 2032);
 }
 
 TEST_P(CompressedLoader, NoUsableSensorWidthRefusesTheFile) {
@@ -272,9 +273,9 @@ TEST(CompressedLoaderFamily, G1AndS30DifferOnlyInTheChannel) {
             const auto& a = from_g1.pixels[static_cast<std::size_t>(row) * g1.width + col];
             const auto& b = from_s30.pixels[static_cast<std::size_t>(row) * g1.width + col];
             camera.cfa_pattern = g1.cfa_pattern;
-            const int in_g1 = a[cfa_color(row, col)];
+            const int in_g1 = a[camera.cfa_color(row, col)];
             camera.cfa_pattern = s30.cfa_pattern;
-            ASSERT_EQ(in_g1, b[cfa_color(row, col)]) << row << "," << col;
+            ASSERT_EQ(in_g1, b[camera.cfa_color(row, col)]) << row << "," << col;
         }
     EXPECT_EQ(from_g1.black, from_s30.black);
 }
@@ -288,7 +289,7 @@ TEST(EosLoader, LowBitsJoinTheirSamples) {
         sensor.low.at(c.top, c.left + j) = static_cast<std::uint16_t>(j);  // the byte 0xE4
     }
     auto result = load(c, sensor, 0);
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(result.pixels[j][cfa_color(0, j)], 1600 + 4 * j) << j;
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(result.pixels[j][camera.cfa_color(0, j)], 1600 + 4 * j) << j;
 }
 
 // Groups below the last image row are decoded by no one's need: more of
@@ -335,7 +336,7 @@ TEST(EosLoader, UnknownSensorWidthLeavesBlackAtZero) {
     auto result = load(c, sensor, 0);
     EXPECT_EQ(result.black, 0);
     camera.cfa_pattern = c.cfa_pattern;
-    EXPECT_EQ(result.pixels[0][cfa_color(0, 0)], testing::sample_value(c, sensor, 0, 0) * 4);
+    EXPECT_EQ(result.pixels[0][camera.cfa_color(0, 0)], testing::sample_value(c, sensor, 0, 0) * 4);
 }
 
 // Whole files as the cameras write them, identified from their model and
@@ -352,7 +353,7 @@ TEST_P(IdentifiedFile, LoadsTheSceneOnTheFourteenBitScale) {
     const auto path = dir / "shot.crw";
     testing::write_file(path, testing::make_compressed_canon_file(c, sensor, GetParam().table_set));
     camera.sensor_width = 0;
-    ASSERT_TRUE(open_and_identify(path.c_str()).is_ok());
+    ASSERT_TRUE(open_and_identify(job, path.c_str()).is_ok());
     ASSERT_EQ(camera.height, c.height);
     ASSERT_EQ(camera.width, c.width);
     auto result = load_image(camera.loader);

@@ -16,6 +16,7 @@
 #include "output/picture.h"
 #include "support/saved_state.h"
 #include "support/writer_picture.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -59,7 +60,7 @@ const chunk_case chunk_cases[] = {
 
 class ChunkedConversion : public ::testing::TestWithParam<chunk_case> {
 protected:
-    void SetUp() override { setenv("RAWVANE_THREADS", GetParam().threads, 1); }
+    void SetUp() override { testing::set_speed_variable("RAWVANE_THREADS", GetParam().threads); }
 
     testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
     testing::writer_picture picture_{3, GetParam().height};
@@ -69,7 +70,7 @@ TEST_P(ChunkedConversion, HandsOnEveryRowInOrderOnTheCallingThread) {
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<int> wrong;
     int next = 0;
-    const status taken = convert_in_chunks(row_bytes, "test calloc failed", fill_row, [&](const std::uint8_t* row) {
+    const status taken = convert_in_chunks(job, row_bytes, "test calloc failed", fill_row, [&](const std::uint8_t* row) {
         if (!holds_row(row, next) || std::this_thread::get_id() != caller) wrong.push_back(next);
         ++next;
         return status::ok();
@@ -88,7 +89,7 @@ TEST_P(ChunkedConversion, StopsWhereTheHandingSideSaysWithNoThreadLeftBehind) {
     const int stop = height / 2;
     std::atomic<int> fills{0};
     int handed = 0;
-    const status taken = convert_in_chunks(
+    const status taken = convert_in_chunks(job, 
         row_bytes, "test calloc failed",
         [&](int y, std::uint8_t* row) {
             fill_row(y, row);

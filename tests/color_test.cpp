@@ -4,6 +4,7 @@
 
 #include "common/state.h"
 #include "process/color.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -28,7 +29,7 @@ protected:
         const std::uint16_t pixel[4] = {c0, c1, c2, c3};
         rgb_value out;
         out.r = out.g = out.b = out.magnitude_sq = -7;  // every field must be overwritten
-        pixel_to_rgb(out, pixel);
+        pixel_to_rgb(camera, out, pixel);
         return out;
     }
 
@@ -47,7 +48,7 @@ TEST_F(ColorConversion, MatrixWithUnitMultipliers) {
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 4; ++c) camera.cmyg_matrix[o][c] = 99;  // must be rebuilt, not added to
     }
-    compute_cmyg_matrix();
+    compute_cmyg_matrix(camera);
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_NEAR(camera.cmyg_matrix[o][c], unit_matrix[o][c], 0.5e-6) << "row " << o << " column " << c;
@@ -56,14 +57,14 @@ TEST_F(ColorConversion, MatrixWithUnitMultipliers) {
 }
 
 TEST_F(ColorConversion, EachRowScaledByItsOwnMultiplier) {
-    compute_cmyg_matrix();
+    compute_cmyg_matrix(camera);
     double unit[3][4];
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 4; ++c) unit[o][c] = camera.cmyg_matrix[o][c];
     }
     const double multipliers[3] = {1.592 * 0.7, 1.0, 1.261 * 1.3};
     set_multipliers(multipliers[0], multipliers[1], multipliers[2]);
-    compute_cmyg_matrix();
+    compute_cmyg_matrix(camera);
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(camera.cmyg_matrix[o][c], unit[o][c] * multipliers[o]) << "row " << o << " column " << c;
@@ -72,7 +73,7 @@ TEST_F(ColorConversion, EachRowScaledByItsOwnMultiplier) {
 }
 
 TEST_F(ColorConversion, FourColourSceneComesBackFourTimes) {
-    compute_cmyg_matrix();
+    compute_cmyg_matrix(camera);
     // Channel i is response row i applied to (R, G, B) = (1000, 1000, 1000).
     const rgb_value out = convert(1050, 1300, 1780, 1870);
     EXPECT_NEAR(out.r, 4000, 4000e-9);
@@ -82,7 +83,7 @@ TEST_F(ColorConversion, FourColourSceneComesBackFourTimes) {
 }
 
 TEST_F(ColorConversion, FourColourNegativeSumsFloorAtZero) {
-    compute_cmyg_matrix();
+    compute_cmyg_matrix(camera);
     const rgb_value out = convert(1000, 0, 0, 0);
     EXPECT_EQ(out.r, 0);
     EXPECT_NEAR(out.g, 4013.642485, 0.5e-6);
@@ -146,7 +147,7 @@ TEST_F(ColorConversion, ZeroPixelGivesZeroInBothModes) {
         SCOPED_TRACE(colors);
         camera.color_count = colors;
         set_multipliers(1.592, 1.0, 1.261);
-        compute_cmyg_matrix();
+        compute_cmyg_matrix(camera);
         const rgb_value out = convert(0, 0, 0, 0);
         EXPECT_EQ(out.r, 0);
         EXPECT_EQ(out.g, 0);

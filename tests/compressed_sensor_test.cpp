@@ -7,6 +7,7 @@
 #include "common/state.h"
 #include "decode/compressed_sensor.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -38,7 +39,7 @@ TEST_P(SensorRow, StoresEachSampleInItsColourAndSumsTheRest) {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(camera.width * camera.height) * 4);
     image = reinterpret_cast<pixel*>(pixels.data());
 
-    const std::int64_t masked = store_sensor_row(c.row, c.first_col, samples.data(), c.count, 0x3FF, 16);
+    const std::int64_t masked = store_sensor_row(job, c.row, c.first_col, samples.data(), c.count, 0x3FF, 16);
 
     std::int64_t expected_masked = 0;
     std::vector<std::uint16_t> expected(pixels.size());
@@ -50,7 +51,7 @@ TEST_P(SensorRow, StoresEachSampleInItsColourAndSumsTheRest) {
             continue;
         }
         expected[static_cast<std::size_t>(c.row * camera.width + col) * 4 +
-                 static_cast<std::size_t>(cfa_color(c.row, col))] = static_cast<std::uint16_t>(value * 16);
+                 static_cast<std::size_t>(camera.cfa_color(c.row, col))] = static_cast<std::uint16_t>(value * 16);
     }
     EXPECT_EQ(masked, expected_masked);
     EXPECT_EQ(pixels, expected);

@@ -16,6 +16,7 @@
 #include "support/cli.h"
 #include "support/deep_folder.h"
 #include "support/uncompressed_canon_files.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -71,7 +72,7 @@ TEST(SubtractBlack, LowersEveryChannelWithZeroFloor) {
     camera.width = 2;
     camera.black = 100;
     image = pixels;
-    subtract_black();
+    subtract_black(job);
     image = nullptr;
     const pixel expected[2] = {{0, 1, 0, 65435}, {0, 100, 0, 0}};
     for (int p = 0; p < 2; ++p)

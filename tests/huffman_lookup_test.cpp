@@ -20,6 +20,7 @@
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -97,12 +98,13 @@ std::vector<stream_case> stream_cases() {
 
 // The next `count` values and differences, by walking the tree one bit at a time
 // and reading the difference after it.
-std::vector<coded_difference> walked(const huff_node* root, difference_size_rule size_of, int count) {
+std::vector<coded_difference> walked(bit_reader& reader, const huff_node* root, difference_size_rule size_of,
+                                     int count) {
     std::vector<coded_difference> out;
     for (int i = 0; i < count; ++i) {
-        const int value = walk_tree(root);
+        const int value = walk_tree(root, reader);
         const int size = size_of(value);
-        const std::uint32_t bits = get_bits(size);
+        const std::uint32_t bits = reader.get_bits(size);
         std::int32_t difference = 0;
         if (size > 0) difference = bits >> (size - 1) ? static_cast<std::int32_t>(bits)
                                                       : static_cast<std::int32_t>(bits) - ((1 << size) - 1);
@@ -111,9 +113,9 @@ std::vector<coded_difference> walked(const huff_node* root, difference_size_rule
     return out;
 }
 
-std::vector<coded_difference> looked_up(const huff_lookup& lookup, int count) {
+std::vector<coded_difference> looked_up(bit_reader& reader, const huff_lookup& lookup, int count) {
     std::vector<coded_difference> out;
-    local_bits bits;
+    local_bits bits(reader);
     for (int i = 0; i < count; ++i) out.push_back(lookup.decode(bits));
     bits.store();
     return out;
@@ -126,9 +128,9 @@ struct stream_position {
     bool operator==(const stream_position&) const = default;
 };
 
-stream_position position_now() {
-    const std::int64_t at = input_file.tell();
-    return {at, get_bits(largest_bit_request)};
+stream_position position_now(bit_reader& reader) {
+    const std::int64_t at = reader.input().tell();
+    return {at, reader.get_bits(largest_bit_request)};
 }
 
 class TableDecoding : public ::testing::Test {
@@ -147,21 +149,21 @@ TEST_F(TableDecoding, EveryValueDifferenceAndBitAsTheTreeWalk) {
             for (bool stuffing : {false, true}) {
                 for (const char* tables : {"1", "0"}) {
                     SCOPED_TRACE(tree.name + ", " + stream.name + (stuffing ? ", stuffing" : "") + ", tables " + tables);
-                    setenv("RAWVANE_HUFFMAN_TABLES", tables, 1);
+                    testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", tables);
                     std::vector<coded_difference> expected, got;
                     stream_position expected_end{}, got_end{};
                     {
                         memory_input input(stream.bytes, stuffing);
-                        get_bits(-1);
-                        expected = walked(pool.data(), tree.size_of, codes);
-                        expected_end = position_now();
+                        input.bits.start();
+                        expected = walked(input.bits, pool.data(), tree.size_of, codes);
+                        expected_end = position_now(input.bits);
                     }
                     {
                         memory_input input(stream.bytes, stuffing);
-                        get_bits(-1);
-                        lookup->build(pool.data(), tree.size_of);
-                        got = looked_up(*lookup, codes);
-                        got_end = position_now();
+                        input.bits.start();
+                        lookup->build(pool.data(), tree.size_of, speed.huffman_tables);
+                        got = looked_up(input.bits, *lookup, codes);
+                        got_end = position_now(input.bits);
                     }
                     for (int i = 0; i < codes; ++i) {
                         ASSERT_EQ(got[i].value, expected[i].value) << "code " << i;
@@ -172,22 +174,6 @@ TEST_F(TableDecoding, EveryValueDifferenceAndBitAsTheTreeWalk) {
             }
         }
     }
-}
-
-TEST_F(TableDecoding, FollowsATreeRebuiltInTheSamePool) {
-    auto lookup = std::make_unique<huff_lookup>();
-    const std::vector<std::uint8_t> bytes = {0x12, 0x9C, 0xE7, 0x41, 0x3B, 0xD0, 0x66, 0x8F};
-    init_trees(0);
-    lookup->keep_up_with(first_tree, canon_size);
-    init_trees(2);
-    lookup->keep_up_with(first_tree, canon_size);
-    memory_input input(bytes, true);
-    get_bits(-1);
-    const auto got = looked_up(*lookup, 12);
-    memory_input again(bytes, true);
-    get_bits(-1);
-    const auto expected = walked(first_tree, canon_size, 12);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(got[i].value, expected[i].value) << "code " << i;
 }
 
 // Whole decoders with the tables and with the tree walk, over streams that no camera
@@ -202,15 +188,16 @@ TEST_F(TableDecoding, BlockDecoderGivesTheSameSamplesEitherWay) {
                 std::vector<std::uint16_t> results[2];
                 stream_position ends[2];
                 for (int way = 0; way < 2; ++way) {
-                    setenv("RAWVANE_HUFFMAN_TABLES", way == 0 ? "0" : "1", 1);
-                    init_trees(static_cast<std::uint32_t>(set));
+                    testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", way == 0 ? "0" : "1");
+                    const decoder_trees trees(canon_tables(static_cast<std::uint32_t>(set)));
                     memory_input input(stream.bytes, true);
-                    decode_blocks(nullptr, 1);
+                    block_decoder decoder(input.bits, trees, sensor_width, speed.huffman_tables);
+                    decoder.start(1);
                     results[way].resize(64 * blocks);
                     // Uneven calls: the stream goes on where the previous call stopped.
                     for (int done = 0, call = 1; done < blocks; done += call, call = call % 7 + 1)
-                        decode_blocks(results[way].data() + 64 * done, std::min(call, blocks - done));
-                    ends[way] = position_now();
+                        decoder.decode(results[way].data() + 64 * done, std::min(call, blocks - done));
+                    ends[way] = position_now(input.bits);
                 }
                 ASSERT_EQ(results[1], results[0]);
                 EXPECT_EQ(ends[1], ends[0]);
@@ -241,14 +228,14 @@ TEST_F(TableDecoding, NikonLoaderGivesTheSameImageEitherWay) {
             // Whether the stream ran out before the picture did: both ways must count alike.
             status_code loaded[2];
             for (int way = 0; way < 2; ++way) {
-                setenv("RAWVANE_HUFFMAN_TABLES", way == 0 ? "0" : "1", 1);
+                testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", way == 0 ? "0" : "1");
                 pictures[way].assign(static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width) * 4, 0);
                 pixel* saved_image = image;
                 image = reinterpret_cast<pixel*>(pictures[way].data());
                 memory_input input(file, false);
-                loaded[way] = nikon_d1x_read_crw().code();
+                loaded[way] = nikon_d1x_read_crw(job).code();
                 image = saved_image;
-                ends[way] = position_now();
+                ends[way] = position_now(input.bits);
             }
             ASSERT_EQ(pictures[1], pictures[0]);
             EXPECT_EQ(ends[1], ends[0]);
@@ -266,12 +253,12 @@ TEST_F(TableDecoding, PredictorsRestartAtEveryRowStartForAnyRowLength) {
         std::mt19937 random(static_cast<std::uint32_t>(row_length));
         std::vector<std::uint16_t> samples(64 * 40);
         for (auto& sample : samples) sample = static_cast<std::uint16_t>(random() % 1024);
-        init_trees(1);
-        camera.sensor_width = row_length;
+        const decoder_trees trees(canon_tables(1));
         memory_input input(testing::encode_canon_stream(samples, row_length, {1}), true);
-        decode_blocks(nullptr, 0);
+        block_decoder decoder(input.bits, trees, row_length, speed.huffman_tables);
+        decoder.start(0);
         std::vector<std::uint16_t> out(samples.size());
-        decode_blocks(out.data(), 40);
+        decoder.decode(out.data(), 40);
         ASSERT_EQ(out, samples);
     }
 }

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "common/input_file.h"
+#include "support/test_conversion.h"
 #include "decode/bit_reader.h"
 #include "decode/canon_code_tables.h"
 #include "decode/huffman_tree.h"
+#include "decode/nikon_code_table.h"
 #include "support/bit_writer.h"
 #include "support/canonical_codes.h"
 #include "support/memory_input.h"
@@ -67,9 +69,9 @@ void expect_tree_decodes_table(const huff_node* root, std::span<const std::uint8
     }
     writer.put(0x2C5, 10);
     memory_input input(writer.finish(), true);
-    get_bits(-1);
-    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(walk_tree(root), expected[i]) << stage << " code " << i;
-    EXPECT_EQ(get_bits(10), 0x2C5u) << stage << ": every code used exactly its own bits";
+    input.bits.start();
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(walk_tree(root, input.bits), expected[i]) << stage << " code " << i;
+    EXPECT_EQ(input.bits.get_bits(10), 0x2C5u) << stage << ": every code used exactly its own bits";
 }
 
 struct init_case {
@@ -85,20 +87,20 @@ class InitTrees : public ::testing::TestWithParam<init_case> {};
 
 TEST_P(InitTrees, BuildsTheCanonicalCodesOfItsSet) {
     const auto& c = GetParam();
-    init_trees(c.index);
+    const decoder_trees trees(canon_tables(c.index));
     auto first_table = first_stage_table(c.set);
     auto second_table = second_stage_table(c.set);
-    expect_tree_decodes_table(first_tree, first_table, "first stage");
-    expect_tree_decodes_table(second_tree, second_table, "second stage");
+    expect_tree_decodes_table(trees.first, first_table, "first stage");
+    expect_tree_decodes_table(trees.second, second_table, "second stage");
     EXPECT_TRUE(unused_16_bit_codes(first_table).empty());
     EXPECT_EQ(unused_16_bit_codes(second_table).size(), c.second_leftovers);
 }
 
 TEST_P(InitTrees, UsesAFullTreeOfTheExpectedSize) {
     const auto& c = GetParam();
-    init_trees(c.index);
-    auto first = walk_all(first_tree);
-    auto second = walk_all(second_tree);
+    const decoder_trees trees(canon_tables(c.index));
+    auto first = walk_all(trees.first);
+    auto second = walk_all(trees.second);
     EXPECT_TRUE(first.inside_pool && second.inside_pool);
     EXPECT_TRUE(first.every_inner_node_has_both_branches && second.every_inner_node_has_both_branches);
     EXPECT_EQ(first.nodes, c.first_nodes);
@@ -117,15 +119,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitTrees,
                                            init_case{"LargestIndexMeansSet2", 0xFFFFFFFFu, 2, 25, 329, 3}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(InitTrees, ClearsWhatALargerTreeLeftInThePool) {
-    init_trees(1);
-    init_trees(0);
-    std::size_t used = walk_all(second_tree).nodes;
-    for (std::size_t i = used; i < second_tree_size; ++i) {
-        ASSERT_EQ(second_tree[i].branch[0], nullptr) << i;
-        ASSERT_EQ(second_tree[i].branch[1], nullptr) << i;
-        ASSERT_EQ(second_tree[i].leaf, 0) << i;
-    }
+// Each pool holds the table last built into it: the Nikon table in the first
+// leaves the second with its Canon set, and a pool never built is a lone leaf 0.
+TEST(DecoderTrees, EachPoolHoldsTheTableLastBuiltIntoIt) {
+    const decoder_trees mixed({tree_table::nikon, tree_table::canon_set_1});
+    expect_tree_decodes_table(mixed.first, nikon_code_table, "Nikon table in the first pool");
+    expect_tree_decodes_table(mixed.second, second_stage_table(1), "second stage");
+    const decoder_trees never_built({});
+    EXPECT_EQ(walk_all(never_built.first).nodes, 1u);
+    EXPECT_EQ(walk_all(never_built.second).nodes, 1u);
+    EXPECT_EQ(never_built.first[0].leaf, 0);
+    EXPECT_EQ(never_built.second[0].leaf, 0);
 }
 
 struct code_case {
@@ -140,14 +144,14 @@ class KnownCodes : public ::testing::TestWithParam<code_case> {};
 
 TEST_P(KnownCodes, DecodeToTheirValue) {
     const auto& c = GetParam();
-    init_trees(static_cast<std::uint32_t>(c.set));
+    const decoder_trees trees(canon_tables(static_cast<std::uint32_t>(c.set)));
     bit_writer writer(true);
     for (const char* bit = c.bits; *bit; ++bit) writer.put(*bit == '1', 1);
     writer.put(0, 1);  // a zero bit right after the code shows it used no more
     memory_input input(writer.finish(), true);
-    get_bits(-1);
-    EXPECT_EQ(walk_tree(c.second_stage ? second_tree : first_tree), c.value);
-    EXPECT_EQ(get_bits(1), 0u);
+    input.bits.start();
+    EXPECT_EQ(walk_tree(c.second_stage ? trees.second : trees.first, input.bits), c.value);
+    EXPECT_EQ(input.bits.get_bits(1), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WalkTree, NeverBuiltPoolYieldsZeroWithoutReading) {
     std::vector<huff_node> pool(4);
     memory_input input({0x9C, 0x00, 0x00, 0x00}, true);
-    get_bits(-1);
-    EXPECT_EQ(walk_tree(pool.data()), 0);
-    EXPECT_EQ(get_bits(8), 0x9Cu);
+    input.bits.start();
+    EXPECT_EQ(walk_tree(pool.data(), input.bits), 0);
+    EXPECT_EQ(input.bits.get_bits(8), 0x9Cu);
 }
 
 // Tables that do not fit their pool or lack values: the builder stays inside
@@ -198,8 +202,8 @@ TEST(BuildTree, StaysInsideTableAndPool) {
         EXPECT_TRUE(check.every_inner_node_has_both_branches) << c.name;
         for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0xA5}}) {
             memory_input input(std::vector<std::uint8_t>(8, fill), false);
-            get_bits(-1);
-            int value = walk_tree(pool.data());
+            input.bits.start();
+            int value = walk_tree(pool.data(), input.bits);
             EXPECT_GE(value, 0) << c.name;
             EXPECT_LE(value, 0xFF) << c.name;
         }
@@ -218,11 +222,11 @@ TEST(BuildTree, LeavesWithoutValuesGetFF) {
     writer.put(0b10, 2);
     writer.put(0xC000, 16);
     memory_input input(writer.finish(), false);
-    get_bits(-1);
-    EXPECT_EQ(walk_tree(pool.data()), 0x42);
-    EXPECT_EQ(walk_tree(pool.data()), 0xFF);
-    EXPECT_EQ(walk_tree(pool.data()), 0xFF);
-    EXPECT_EQ(walk_tree(pool.data()), 0xFF);
+    input.bits.start();
+    EXPECT_EQ(walk_tree(pool.data(), input.bits), 0x42);
+    EXPECT_EQ(walk_tree(pool.data(), input.bits), 0xFF);
+    EXPECT_EQ(walk_tree(pool.data(), input.bits), 0xFF);
+    EXPECT_EQ(walk_tree(pool.data(), input.bits), 0xFF);
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include "common/input_file.h"
 #include "common/state.h"
 #include "decode/loaders.h"
-#include "identify/byte_order.h"
+#include "common/byte_order.h"
 #include "identify/identify.h"
 #include "process/color.h"
 #include "support/ciff_writer.h"
 #include "support/cli.h"
 #include "support/tiff_writer.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -53,10 +54,10 @@ protected:
     }
     bool identify_path(const std::string& path) {
         input_file.close();
-        result = open_and_identify(path.c_str());
+        result = open_and_identify(job, path.c_str());
         return result.is_ok();
     }
-    static std::string model() { return std::string(camera.model, static_cast<std::size_t>(model_length())); }
+    static std::string model() { return std::string(camera.model, static_cast<std::size_t>(camera.model_length())); }
 
     testing::temp_dir dir_;
     std::string path_;
@@ -146,7 +147,7 @@ TEST_F(Identify, FourColourCameraGetsTheMatrixOfItsScaledMultipliers) {
     camera.color_mul[0] = 1.469 * 1.1;
     camera.color_mul[2] = 1.327 * 0.9;
     std::memset(camera.cmyg_matrix, 0, sizeof camera.cmyg_matrix);
-    compute_cmyg_matrix();
+    compute_cmyg_matrix(camera);
     EXPECT_EQ(std::memcmp(built, camera.cmyg_matrix, sizeof built), 0);
     EXPECT_NE(built[0][0], 0.0);
 }
@@ -166,7 +167,6 @@ TEST_F(Identify, CiffFileIsLeftAtTheStartOfTheHeap) {
         layout.raw = {0x5a, 0x17};
         layout.root = {{0x300a, {}, {testing::make_and_model_entry("Canon", "Canon PowerShot A50")}}};
         ASSERT_TRUE(identify(testing::write_ciff(layout)));
-        EXPECT_EQ(header_length, static_cast<std::uint32_t>(rawvane::header_length));
         EXPECT_EQ(input_file.get_byte(), 0x5a) << header_length;
     }
 }

@@ -12,6 +12,7 @@
 #include "process/interpolate.h"
 #include "support/reference_interpolation.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -68,33 +69,27 @@ protected:
             for (int c = 0; c < width; ++c) {
                 std::uint16_t* p = &mosaic_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)) * 4];
                 for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<std::uint16_t>(random());
-                p[cfa_color(r, c)] = sample(random, r, c);
+                p[camera.cfa_color(r, c)] = sample(random, r, c);
             }
         }
     }
 
     // The picture a conversion gives, by the reference or by one of the fast entry points.
     std::vector<std::uint16_t> reference() {
-        use_buffers(true);
+        use_buffers();
         testing::reference_interpolate();
         return picture_;
     }
-    std::vector<std::uint16_t> from_copy() {
-        use_buffers(true);
-        EXPECT_TRUE(first_interpolate().is_ok());
-        return picture_;
-    }
     std::vector<std::uint16_t> in_place(std::int32_t black = 0) {
-        use_buffers(false);
-        EXPECT_TRUE(interpolate_in_place(black).is_ok());
+        use_buffers();
+        EXPECT_TRUE(interpolate_in_place(job, black).is_ok());
         return picture_;
     }
     // The reference over the mosaic after the black level's own subtraction.
     std::vector<std::uint16_t> reference_less(std::int32_t black) {
-        use_buffers(true);
+        use_buffers();
         camera.black = black;
-        subtract_black();
-        copy_ = picture_;
+        subtract_black(job);
         testing::reference_interpolate();
         return picture_;
     }
@@ -103,39 +98,36 @@ protected:
         for (int r = 0; r < camera.height; ++r) {
             for (int c = 0; c < camera.width; ++c) {
                 std::uint16_t* p = &mosaic_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)) * 4];
-                for (int ch = 0; ch < 4; ++ch) if (ch != cfa_color(r, c)) p[ch] = 0;
+                for (int ch = 0; ch < 4; ++ch) if (ch != camera.cfa_color(r, c)) p[ch] = 0;
             }
         }
     }
     const std::vector<std::uint16_t>& mosaic() const { return mosaic_; }
 
-    // Both entry points, with the baseline loops and with the widest the processor has.
+    // The baseline loops and the widest the processor has.
     void compare_all(const char* what) {
         SCOPED_TRACE(what);
         const testing::saved_environment_variable saved_simd("RAWVANE_SIMD");
         const auto expected = reference();
         for (const char* simd : {"0", "1"}) {
-            setenv("RAWVANE_SIMD", simd, 1);
-            ASSERT_EQ(from_copy(), expected) << "reading the copy, RAWVANE_SIMD=" << simd;
+            testing::set_speed_variable("RAWVANE_SIMD", simd);
             ASSERT_EQ(in_place(), expected) << "in place, RAWVANE_SIMD=" << simd;
         }
     }
 
 private:
-    void use_buffers(bool with_copy) {
+    void use_buffers() {
         picture_ = mosaic_;
-        copy_ = mosaic_;
         image = reinterpret_cast<pixel*>(picture_.data());
-        image_copy = with_copy ? reinterpret_cast<pixel*>(copy_.data()) : nullptr;
     }
 
-    std::vector<std::uint16_t> mosaic_, picture_, copy_;
+    std::vector<std::uint16_t> mosaic_, picture_;
     testing::saved_conversion_state saved_state_;
     testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
 };
 
 TEST_F(FastInterpolation, MatchesReferenceForEveryPatternSceneAndLowLight) {
-    setenv("RAWVANE_THREADS", "1", 1);
+    testing::set_speed_variable("RAWVANE_THREADS", "1");
     std::uint32_t seed = 1;
     for (const auto& pattern : patterns) {
         for (const auto& scene : scenes) {
@@ -153,7 +145,7 @@ TEST_F(FastInterpolation, MatchesReferenceForEveryPatternSceneAndLowLight) {
 TEST_F(FastInterpolation, MatchesReferenceForArbitraryPatterns) {
     // Mixes of estimates, straight and diagonal samples that no camera uses, so that the
     // neighbour plan meets every combination of colours a pattern can give.
-    setenv("RAWVANE_THREADS", "1", 1);
+    testing::set_speed_variable("RAWVANE_THREADS", "1");
     std::mt19937 random(2024);
     for (int n = 0; n < 12; ++n) {
         const pattern_case pattern{static_cast<std::uint32_t>(random()), 4};
@@ -167,7 +159,7 @@ TEST_F(FastInterpolation, MatchesReferenceForArbitraryPatterns) {
 
 TEST_F(FastInterpolation, MatchesReferenceAtEverySmallSize) {
     // Odd and even widths, the smallest images with an interior, and those just too small.
-    setenv("RAWVANE_THREADS", "1", 1);
+    testing::set_speed_variable("RAWVANE_THREADS", "1");
     for (int height : {1, 8, 9, 10, 11, 12}) {
         for (int width : {1, 8, 9, 10, 11, 12, 13}) {
             for (const auto& pattern : {patterns[0], patterns[5]}) {
@@ -182,7 +174,7 @@ TEST_F(FastInterpolation, MatchesReferenceAtEverySmallSize) {
 TEST_F(FastInterpolation, MatchesReferenceOnRowsLongerThanOneWorkingSpan) {
     // Rows are worked through a few hundred pixels at a time; these rows take several spans
     // and end part-way through one.
-    setenv("RAWVANE_THREADS", "1", 1);
+    testing::set_speed_variable("RAWVANE_THREADS", "1");
     for (int width : {520, 1031, 1544}) {
         for (const auto& pattern : patterns) {
             SCOPED_TRACE(::testing::Message() << width << " wide, pattern " << std::hex << pattern.pattern);
@@ -196,12 +188,11 @@ TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
     // Tall enough that 7 threads get 7 bands, so every band boundary is crossed.
     for (const auto& pattern : {patterns[0], patterns[5], patterns[7]}) {
         make_scene(141, 30, pattern, scenes[0].sample, 99);
-        setenv("RAWVANE_THREADS", "1", 1);
+        testing::set_speed_variable("RAWVANE_THREADS", "1");
         const auto expected = reference();
         for (const char* threads : {"1", "2", "3", "7"}) {
             SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", " << threads << " threads");
-            setenv("RAWVANE_THREADS", threads, 1);
-            ASSERT_EQ(from_copy(), expected) << "reading the copy";
+            testing::set_speed_variable("RAWVANE_THREADS", threads);
             ASSERT_EQ(in_place(), expected) << "in place";
         }
     }
@@ -212,7 +203,7 @@ TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
 // the border it leaves keeps the samples as loaded.
 TEST_F(FastInterpolation, SubtractingTheBlackLevelWhileReadingIsSubtractingItFirst) {
     for (const char* threads : {"1", "3"}) {
-        setenv("RAWVANE_THREADS", threads, 1);
+        testing::set_speed_variable("RAWVANE_THREADS", threads);
         for (const auto& pattern : patterns) {
             for (std::int32_t black : {1, 400, 12345, 70000}) {
                 SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", black " << black

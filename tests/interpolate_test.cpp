@@ -9,6 +9,7 @@
 #include "common/state.h"
 #include "process/interpolate.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::uint32_t cmyg_2row = 0xb4b4b4b4;      // rows 01 32 01 32 ...
 constexpr std::uint32_t cmyg_4row = 0xe1e4e1e4;      // rows 01 23 10 23 ...
 constexpr std::uint32_t cmyg_8row = 0x1b4e4b1e;      // rows 23 10 32 01 23 01 32 10
 
-// A mosaic scene in `image`, copied to `image_copy` the way the driver does before interpolating.
+// A mosaic scene in `image`: each pixel's sample in its own colour's channel.
 class Interpolation : public ::testing::Test {
 protected:
     void make_scene(int height, int width, std::uint32_t pattern, int colors, int sample = 1000) {
@@ -31,9 +32,7 @@ protected:
         options.low_light = 16;
         const std::size_t count = static_cast<std::size_t>(height) * static_cast<std::size_t>(width);
         image_buffer_.reset(new pixel[count]());
-        copy_buffer_.reset(new pixel[count]());
         image = image_buffer_.get();
-        image_copy = copy_buffer_.get();
         for (int r = 0; r < height; ++r) {
             for (int c = 0; c < width; ++c) set(r, c, sample);
         }
@@ -50,7 +49,7 @@ protected:
     }
 
     static void set(int r, int c, int sample) {
-        at(image, r, c)[cfa_color(r, c)] = static_cast<std::uint16_t>(sample);
+        at(image, r, c)[camera.cfa_color(r, c)] = static_cast<std::uint16_t>(sample);
     }
 
     static std::uint16_t* at(pixel* buffer, int r, int c) {
@@ -68,22 +67,11 @@ protected:
         return {first, first + values};
     }
 
-    void run() {
-        copy_scene();
-        EXPECT_TRUE(first_interpolate().is_ok());
-    }
-
-    static void copy_scene() {
-        const std::size_t count = static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
-        for (std::size_t i = 0; i < count; ++i) {
-            for (int ch = 0; ch < 4; ++ch) image_copy[i][ch] = image[i][ch];
-        }
-    }
+    void run() { EXPECT_TRUE(interpolate_in_place(job, 0).is_ok()); }
 
 private:
     testing::saved_conversion_state saved_state_;
     std::unique_ptr<pixel[]> image_buffer_;
-    std::unique_ptr<pixel[]> copy_buffer_;
 };
 
 struct uniform_case {
@@ -295,7 +283,9 @@ TEST_F(Interpolation, LowLightOutsideRangeActsAsNearestLimit) {
     }
 }
 
-TEST_F(Interpolation, ResultDependsOnlyOnTheCopy) {
+// Only each pixel's sample of its own colour is read: whatever the other
+// channels hold, the picture is the same.
+TEST_F(Interpolation, ResultDependsOnlyOnTheMeasuredSamples) {
     const std::array<std::uint32_t, 2> patterns[] = {{rgb_pattern, 3}, {cmyg_2row, 4}};
     for (const auto& [pattern, colors] : patterns) {
         SCOPED_TRACE(colors);
@@ -303,14 +293,14 @@ TEST_F(Interpolation, ResultDependsOnlyOnTheCopy) {
         fill_noise(5);
         run();
         const auto clean = snapshot();
-        // Same copy, but `image` holds rubbish in every channel the stage writes.
-        fill_noise(99, 65536);
-        for (int r = 4; r < 12; ++r) {
-            for (int c = 4; c < 12; ++c) {
-                for (std::size_t ch = 0; ch < colors; ++ch) at(image, r, c)[ch] = static_cast<std::uint16_t>(r * 977 + c * 31 + ch);
+        make_scene(16, 16, pattern, static_cast<int>(colors));
+        for (int r = 0; r < 16; ++r) {
+            for (int c = 0; c < 16; ++c) {
+                for (int ch = 0; ch < 4; ++ch) at(image, r, c)[ch] = static_cast<std::uint16_t>(r * 977 + c * 31 + ch);
             }
         }
-        EXPECT_TRUE(first_interpolate().is_ok());
+        fill_noise(5);
+        run();
         for (int r = 4; r < 12; ++r) {
             for (int c = 4; c < 12; ++c) {
                 for (std::size_t ch = 0; ch < colors; ++ch) {
@@ -320,18 +310,6 @@ TEST_F(Interpolation, ResultDependsOnlyOnTheCopy) {
             }
         }
     }
-}
-
-TEST_F(Interpolation, AnySplitIntoBandsGivesTheSamePicture) {
-    make_scene(23, 12, cmyg_8row, 4);
-    fill_noise(21);
-    run();
-    const auto whole = snapshot();
-    make_scene(23, 12, cmyg_8row, 4);
-    fill_noise(21);
-    copy_scene();
-    for (auto [first, end] : {std::array<int, 2>{0, 5}, {5, 6}, {6, 13}, {13, 23}}) ASSERT_TRUE(interpolate_rows(first, end).is_ok());
-    EXPECT_EQ(snapshot(), whole);
 }
 
 }  // namespace

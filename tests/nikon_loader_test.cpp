@@ -21,6 +21,7 @@
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -114,7 +115,7 @@ public:
 
     // `expected` is what the loader must return; with none, any status that gives a picture.
     decoded run(std::optional<status_code> expected) {
-        const status loaded = nikon_d1x_read_crw();
+        const status loaded = nikon_d1x_read_crw(job);
         if (expected) {
             EXPECT_EQ(loaded.code(), *expected);
         } else {
@@ -613,7 +614,7 @@ TEST(NikonLoaderDeathTest, CurveAllocationFailureComesBackAsAFatalStatus) {
     EXPECT_EXIT(
         {
             use_up_memory();
-            const status loaded = nikon_d1x_read_crw();
+            const status loaded = nikon_d1x_read_crw(job);
             const bool failed = loaded.code() == status_code::allocation_failed &&
                                 loaded.outcome() == file_outcome::fatal && loaded.system_error() == ENOMEM &&
                                 std::string_view(loaded.detail()) == "nikon_d1x_read_crw() calloc failed";

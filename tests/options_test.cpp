@@ -12,6 +12,9 @@
 namespace rawvane {
 namespace {
 
+// Where the name tests put the names they make.
+output_name_text output_name;
+
 using testing::run_rawvane;
 
 const char* const expected_usage =
@@ -168,7 +171,7 @@ struct name_case {
 class OutputName : public ::testing::TestWithParam<name_case> {};
 
 TEST_P(OutputName, ReplacesExtensionOfLastComponent) {
-    ASSERT_TRUE(make_output_name(GetParam().input, ".ppm"));
+    ASSERT_TRUE(make_output_name(GetParam().input, ".ppm", nullptr, output_name));
     EXPECT_STREQ(output_name, GetParam().expected);
 }
 
@@ -184,21 +187,21 @@ TEST(OutputName, InAFolderKeepsOnlyTheLastComponent) {
         {"shot.crw", "out/shot.ppm"}, {"a/b.v2/shot", "out/shot.ppm"}, {"/media/cd/-x.CRW", "out/-x.ppm"}};
     for (auto [input, expected] : cases) {
         for (const char* folder : {"out", "out/"}) {
-            ASSERT_TRUE(make_output_name(input, ".ppm", folder));
+            ASSERT_TRUE(make_output_name(input, ".ppm", folder, output_name));
             EXPECT_STREQ(output_name, expected) << input << " in " << folder;
         }
     }
-    ASSERT_TRUE(make_output_name("a/shot.crw", ".png", "/"));
+    ASSERT_TRUE(make_output_name("a/shot.crw", ".png", "/", output_name));
     EXPECT_STREQ(output_name, "/shot.png");
 }
 
 TEST(OutputName, RefusesNamesBeyondWhatThePathLimitHolds) {
     std::string fits(PATH_MAX - 1 - 4, 'a');  // and ".ppm"
-    EXPECT_TRUE(make_output_name((fits + ".crw").c_str(), ".ppm"));
+    EXPECT_TRUE(make_output_name((fits + ".crw").c_str(), ".ppm", nullptr, output_name));
     EXPECT_EQ(std::string(output_name), fits + ".ppm");
     std::string too_long(PATH_MAX - 4, 'a');
-    EXPECT_FALSE(make_output_name(too_long.c_str(), ".ppm"));
-    EXPECT_FALSE(make_output_name("x.crw", ".ppm", std::string(PATH_MAX - 6, 'd').c_str()));
+    EXPECT_FALSE(make_output_name(too_long.c_str(), ".ppm", nullptr, output_name));
+    EXPECT_FALSE(make_output_name("x.crw", ".ppm", std::string(PATH_MAX - 6, 'd').c_str(), output_name));
 }
 
 }  // namespace

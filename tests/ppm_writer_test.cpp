@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/pipeline.h"
 #include "output/white_level.h"
 #include "output/writers.h"
 #include "process/interpolate.h"
 #include "support/cli.h"
 #include "support/writer_picture.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -57,7 +59,7 @@ TEST_P(WhiteLevel, FromTheBrightestPercent) {
         for (int i = 0; i < group.count; ++i, ++placed)
             picture.set(placed % c.width, placed / c.width, group.red, 0, 0);
     }
-    EXPECT_EQ(white_level(), c.white);
+    EXPECT_EQ(measure_white_level(job), c.white);
 }
 
 // A 100 x 100 picture has 1 % = 100 pixels, a 10 x 10 one 1 pixel: the white
@@ -88,24 +90,24 @@ TEST(WhiteLevelCounting, RowsHandedOverInPiecesCountAsThePicture) {
     writer_picture picture(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) picture.set(x, y, static_cast<std::uint16_t>(128 * (y == 0 ? size : y)), 0, 0);
-    const std::int32_t by_pass = white_level();
+    const std::int32_t by_pass = measure_white_level(job);
     EXPECT_EQ(by_pass, 128 * 99 + 63);
 
-    const finished_rows& counting = white_level_counting();
-    counting.begin(3);
-    // Image rows, as interpolation hands them over: the picture's lie 4 to 103.
-    const int pieces[][2] = {{60, 104}, {4, 30}, {30, 60}};
+    // Picture rows in pieces, counted in any order and added up afterwards.
+    const int pieces[][2] = {{56, 100}, {0, 26}, {26, 56}};
+    magnitude_counts counts[3] = {};
     for (int piece = 0; piece < 3; ++piece)
-        for (int row = pieces[piece][1] - 1; row >= pieces[piece][0]; --row) counting.row(piece, row);
-    EXPECT_EQ(white_level(), by_pass);
+        for (int y = pieces[piece][1] - 1; y >= pieces[piece][0]; --y) count_picture_row(job, y, counts[piece]);
+    magnitude_counts total{};
+    for (const auto& piece : counts) add_counts(total, piece);
+    EXPECT_EQ(white_level_of(job, total), by_pass);
 }
 
-// Counted while interpolation finishes the rows, the white level is the one its
-// own pass over the picture finds, on one thread and on several. The picture
-// grows brighter towards the bottom, so that every row counts: a row counted
-// twice or not at all moves the white level. Counts go to one white level only:
-// the next one, and one after counts that were dropped, come from the picture
-// as it then is.
+// Counted while interpolation finishes the rows, for the 24-bit writer, the
+// white level is the one its own pass over the picture finds, on one thread and
+// on several. The picture grows brighter towards the bottom, so that every row
+// counts: a row counted twice or not at all moves the white level. Without
+// interpolation nothing is counted, and the writer makes its own pass.
 TEST(WhiteLevelCounting, WhileInterpolatingAsInItsOwnPass) {
     testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
     constexpr int width = 90;
@@ -120,30 +122,27 @@ TEST(WhiteLevelCounting, WhileInterpolatingAsInItsOwnPass) {
             }
         }
     };
+    options.writer = write_ppm;
     for (const char* threads : {"1", "3"}) {
         SCOPED_TRACE(std::string("threads ") + threads);
-        setenv("RAWVANE_THREADS", threads, 1);
+        testing::set_speed_variable("RAWVANE_THREADS", threads);
         paint(30000);
-        EXPECT_TRUE(interpolate_in_place(0).is_ok());
-        const std::int32_t by_pass = white_level();
+        EXPECT_TRUE(interpolate_in_place(job, 0).is_ok());
+        const std::int32_t by_pass = measure_white_level(job);
         EXPECT_GT(by_pass, 512);
 
         paint(30000);
-        EXPECT_TRUE(interpolate_in_place(0, &white_level_counting()).is_ok());
-        EXPECT_EQ(white_level(), by_pass);
+        job.white_level.reset();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(prepare_image(job).is_ok());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(job.white_level, by_pass);
 
-        paint(3000);
-        EXPECT_TRUE(interpolate_in_place(0).is_ok());
-        const std::int32_t darker = white_level();
-        EXPECT_LT(darker, by_pass);
-        EXPECT_EQ(white_level(), darker) << "the counts were taken once";
-
-        paint(30000);
-        EXPECT_TRUE(interpolate_in_place(0, &white_level_counting()).is_ok());
-        drop_counted_white_level();
-        paint(3000);
-        EXPECT_TRUE(interpolate_in_place(0).is_ok());
-        EXPECT_EQ(white_level(), darker) << "dropped counts are gone";
+        options.interp_mode = -1;
+        job.white_level.reset();
+        EXPECT_TRUE(prepare_image(job).is_ok());
+        EXPECT_FALSE(job.white_level.has_value());
+        options.interp_mode = 0;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "common/state.h"
 #include "process/color.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -56,11 +57,11 @@ TEST(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
         camera.color_count = c.colors;
         camera.clip_max = c.clip_max;
         for (int k = 0; k < 3; ++k) camera.color_mul[k] = c.color_mul[k];
-        compute_cmyg_matrix();
+        compute_cmyg_matrix(camera);
         for (const char* simd : {"0", "1"}) {
             SCOPED_TRACE(std::string(c.name) + ", RAWVANE_SIMD=" + simd);
-            setenv("RAWVANE_SIMD", simd, 1);
-            const rgb_converter to_rgb;
+            testing::set_speed_variable("RAWVANE_SIMD", simd);
+            const rgb_converter to_rgb(camera, speed.wide_vectors);
             rgb_span span;
             // A short span too, so that the loops' leftover pixels are covered.
             for (int count : {rgb_span_size, 7}) {
@@ -68,7 +69,7 @@ TEST(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
                 ASSERT_EQ(span.count, count);
                 for (int i = 0; i < count; ++i) {
                     rgb_value expected;
-                    pixel_to_rgb(expected, pixels[static_cast<std::size_t>(i)]);
+                    pixel_to_rgb(camera, expected, pixels[static_cast<std::size_t>(i)]);
                     ASSERT_TRUE(same_bits(span.r[i], expected.r)) << "pixel " << i;
                     ASSERT_TRUE(same_bits(span.g[i], expected.g)) << "pixel " << i;
                     ASSERT_TRUE(same_bits(span.b[i], expected.b)) << "pixel " << i;

@@ -20,6 +20,7 @@
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
 #include "support/saved_state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -36,16 +37,16 @@ struct walked_stream {
 // The reference: one bit at a time from the start, counting every bit taken.
 walked_stream walk(const huff_node* root, const std::vector<std::uint8_t>& bytes, std::int64_t count) {
     memory_input input(bytes, false);
-    get_bits(-1);
+    input.bits.start();
     walked_stream out;
     for (std::int64_t i = 0; i < count; ++i) {
         const huff_node* node = root;
         while (node->branch[0]) {
-            node = node->branch[get_bits(1)];
+            node = node->branch[input.bits.get_bits(1)];
             ++out.bits;
         }
         const int size = node->leaf;
-        const auto bits = static_cast<std::int32_t>(get_bits(size));
+        const auto bits = static_cast<std::int32_t>(input.bits.get_bits(size));
         out.bits += static_cast<std::uint64_t>(size);
         out.differences.push_back(static_cast<std::int16_t>(
             size == 0 || bits >> (size - 1) ? bits : bits - ((1 << size) - 1)));
@@ -90,7 +91,7 @@ class SplitDifferences : public ::testing::Test {
 protected:
     SplitDifferences() {
         build_tree(pool_, nikon_code_table);
-        lookup_->build(pool_, nikon_size);
+        lookup_->build(pool_, nikon_size, true);
     }
 
     huff_node pool_[32] = {};
@@ -107,7 +108,7 @@ TEST_F(SplitDifferences, GiveWhatOneDecoderReadsFromTheStart) {
         // From 2 segments of thousands of bytes to 128 of a few dozen.
         for (int pairs : {1, 2, 3, 8, 64}) {
             SCOPED_TRACE(stream.name + ", " + std::to_string(pairs) + " pairs of segments");
-            const split_differences split(*lookup_, stream.bytes, stream.codes, pairs);
+            const split_differences split(*lookup_, stream.bytes, stream.codes, pairs, pairs);
             std::vector<std::int16_t> got(static_cast<std::size_t>(stream.codes));
             split.copy(0, static_cast<int>(stream.codes), got.data());
             ASSERT_EQ(got, expected.differences);
@@ -120,7 +121,7 @@ TEST_F(SplitDifferences, GiveWhatOneDecoderReadsFromTheStart) {
 TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
     const auto stream = stream_cases().front();
     const walked_stream expected = walk(pool_, stream.bytes, stream.codes);
-    const split_differences split(*lookup_, stream.bytes, stream.codes, 4);
+    const split_differences split(*lookup_, stream.bytes, stream.codes, 4, 4);
     std::mt19937 random(5);
     for (int i = 0; i < 500; ++i) {
         const auto first = static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(stream.codes));
@@ -172,16 +173,16 @@ TEST(NikonLoaderInSegments, GivesThePlainDecodersPictureAndStreamPosition) {
         std::uint32_t expected_next = 0;
         for (const way& w : {way{"1", "0"}, way{"2", "1"}, way{"5", "1"}, way{"16", "1"}}) {
             SCOPED_TRACE(std::string(name) + ", threads " + w.threads + ", tables " + w.tables);
-            setenv("RAWVANE_THREADS", w.threads, 1);
-            setenv("RAWVANE_HUFFMAN_TABLES", w.tables, 1);
+            testing::set_speed_variable("RAWVANE_THREADS", w.threads);
+            testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", w.tables);
             std::vector<std::uint16_t> picture(static_cast<std::size_t>(camera.height) * 4024 * 4, 0);
             pixel* saved_image = image;
             image = reinterpret_cast<pixel*>(picture.data());
             memory_input input(file, false);
-            EXPECT_TRUE(nikon_d1x_read_crw().is_ok());
+            EXPECT_TRUE(nikon_d1x_read_crw(job).is_ok());
             image = saved_image;
             const std::int64_t position = input_file.tell();
-            const std::uint32_t next = get_bits(largest_bit_request);
+            const std::uint32_t next = input.bits.get_bits(largest_bit_request);
             if (expected.empty()) {
                 expected = picture;
                 expected_position = position;

@@ -13,6 +13,7 @@
 #include "decode/loaders.h"
 #include "support/ps600_encoder.h"
 #include "support/uncompressed_canon_files.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -64,7 +65,7 @@ loaded_raw load(const uncompressed_canon_camera& model, const std::vector<std::u
     std::size_t count = static_cast<std::size_t>(model.height) * static_cast<std::size_t>(model.width);
     image = static_cast<pixel*>(std::calloc(count == 0 ? 1 : count, sizeof(pixel)));
 
-    EXPECT_EQ(loader_of(model)().code(), expected);
+    EXPECT_EQ(loader_of(model)(job).code(), expected);
 
     loaded_raw result;
     result.width = model.width;
@@ -85,12 +86,12 @@ std::string scene_mismatch(const loaded_raw& loaded, const sensor_array& sensor,
             std::uint16_t sample = c < sensor.samples_per_row ? sensor.at(r, c) : 0;
             if (sample == unknown_sample) continue;
             std::array<std::uint16_t, 4> expected{};
-            expected[static_cast<std::size_t>(cfa_color(r, c))] = static_cast<std::uint16_t>(sample * 16);
+            expected[static_cast<std::size_t>(camera.cfa_color(r, c))] = static_cast<std::uint16_t>(sample * 16);
             if (loaded.at(r, c) != expected) {
                 std::ostringstream text;
                 text << "pixel (" << r << ", " << c << ") holds " << loaded.at(r, c)[0] << ' ' << loaded.at(r, c)[1]
                      << ' ' << loaded.at(r, c)[2] << ' ' << loaded.at(r, c)[3] << ", expected sample " << sample
-                     << " in channel " << cfa_color(r, c);
+                     << " in channel " << camera.cfa_color(r, c);
                 return text.str();
             }
         }
@@ -274,7 +275,7 @@ TEST_P(Ps600RowOrder, EvenRowsFirstThenOddRows) {
     auto loaded = load(model, raw);
     for (auto [record, row] : GetParam().record_to_row) {
         for (int col : {0, 1, model.width - 1}) {
-            EXPECT_EQ(loaded.at(row, col)[static_cast<std::size_t>(cfa_color(row, col))], (record + 1) * 16)
+            EXPECT_EQ(loaded.at(row, col)[static_cast<std::size_t>(camera.cfa_color(row, col))], (record + 1) * 16)
                 << "record " << record << ", row " << row << ", column " << col;
         }
     }

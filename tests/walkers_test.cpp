@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/input_file.h"
-#include "common/state.h"
 #include "decode/huffman_tree.h"
 #include "identify/identify.h"
 #include "identify/walk_limits.h"
@@ -17,6 +17,7 @@
 #include "support/ciff_writer.h"
 #include "support/costly_containers.h"
 #include "support/damaged_containers.h"
+#include "support/test_conversion.h"
 #include "support/tiff_writer.h"
 
 namespace rawvane {
@@ -32,9 +33,10 @@ using testing::root_block;
 using testing::root_length;
 using testing::tiff_entry;
 
-constexpr std::uint16_t big_endian_order = 0x4d4d;
-constexpr std::uint16_t little_endian_order = 0x4949;
 constexpr std::uint32_t heap_start = 26;
+
+// The caps the walks here keep within; tests tighten them for a while.
+walk_limits walker_limits;
 
 class Walkers : public ::testing::Test {
 protected:
@@ -49,15 +51,15 @@ protected:
     // Walks the root heap as identification does.
     walk_report walk_ciff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
         load(std::move(bytes), big_endian);
-        return parse_ciff(heap_start, static_cast<std::int32_t>(bytes_.size() - heap_start));
+        return parse_ciff(job, walker_limits, heap_start, static_cast<std::int32_t>(bytes_.size() - heap_start));
     }
     walk_report walk_ciff(const ciff_layout& layout) { return walk_ciff(testing::write_ciff(layout), layout.big_endian); }
     walk_report walk_tiff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
         load(std::move(bytes), big_endian);
-        return parse_tiff();
+        return parse_tiff(job, walker_limits);
     }
     walk_report walk_tiff(const byte_image& file) { return walk_tiff(file.data, file.big_endian); }
-    static std::string model() { return std::string(camera.model, static_cast<std::size_t>(model_length())); }
+    static std::string model() { return std::string(camera.model, static_cast<std::size_t>(camera.model_length())); }
     static void fill_model(char c) { std::memset(camera.model, c, model_size); }
 
     std::vector<std::uint8_t> bytes_;
@@ -127,38 +129,20 @@ TEST_F(Walkers, CiffSensorInformationGivesWidthAndHeight) {
     EXPECT_EQ(camera.sensor_height, 0x1234);
 }
 
-// The trees as `init_trees` leaves them; nodes of one pool compare by address.
-struct tree_snapshot {
-    std::vector<std::uint8_t> bytes;
-    static tree_snapshot take() {
-        tree_snapshot s;
-        auto add = [&](const void* p, std::size_t n) {
-            auto* b = static_cast<const std::uint8_t*>(p);
-            s.bytes.insert(s.bytes.end(), b, b + n);
-        };
-        add(first_tree, sizeof first_tree);
-        add(second_tree, sizeof second_tree);
-        return s;
-    }
-    bool operator==(const tree_snapshot&) const = default;
-};
+// The trees of Canon table set `set`, in both pools.
+decoder_tables canon_set(int set) { return canon_tables(static_cast<std::uint32_t>(set)); }
+
+bool operator==(const decoder_tables& a, const decoder_tables& b) { return a.first == b.first && a.second == b.second; }
 
 TEST_F(Walkers, CiffDecoderTableBuildsTheTreesOfItsSetCappedAtTwo) {
-    tree_snapshot sets[3];
-    for (std::uint32_t set = 0; set < 3; ++set) {
-        init_trees(set);
-        sets[set] = tree_snapshot::take();
-    }
-    ASSERT_FALSE(sets[1] == sets[2]);
-    ASSERT_FALSE(sets[0] == sets[1]);
     const struct {
         std::uint32_t table;
         int set;
     } cases[] = {{1, 1}, {2, 2}, {7, 2}, {0x80000000u, 2}, {0, 0}};
     for (const auto& c : cases) {
-        init_trees(c.table == 0 ? 1 : 0);  // start from a different set
+        camera.trees = canon_set(c.table == 0 ? 1 : 0);  // start from a different set
         walk_ciff(heap_of({sub_directory(0x300b, {testing::decoder_table_entry(c.table, true)})}, true));
-        EXPECT_TRUE(tree_snapshot::take() == sets[c.set]) << c.table;
+        EXPECT_TRUE(camera.trees == canon_set(c.set)) << c.table;
     }
 }
 
@@ -189,11 +173,6 @@ TEST_F(Walkers, CiffEntriesSharingTheirDataStillEachSetTheModel) {
 }
 
 TEST_F(Walkers, CiffLaterDecoderTableInDepthFirstOrderRebuildsTheTrees) {
-    tree_snapshot sets[3];
-    for (std::uint32_t set = 0; set < 3; ++set) {
-        init_trees(set);
-        sets[set] = tree_snapshot::take();
-    }
     const ciff_entry one = testing::decoder_table_entry(1, false);
     const ciff_entry two = testing::decoder_table_entry(2, false);
     const struct {
@@ -202,19 +181,19 @@ TEST_F(Walkers, CiffLaterDecoderTableInDepthFirstOrderRebuildsTheTrees) {
     } cases[] = {{{one, two}, 2}, {{two, one}, 1}, {{sub_directory(0x300b, {two}), one}, 1},
                  {{one, sub_directory(0x300b, {two})}, 2}, {{sub_directory(0x300b, {one, two}), one}, 1}};
     for (const auto& c : cases) {
-        init_trees(0);
+        camera.trees = canon_set(0);
         walk_ciff(heap_of(c.root));
-        EXPECT_TRUE(tree_snapshot::take() == sets[c.set]) << c.set;
+        EXPECT_TRUE(camera.trees == canon_set(c.set)) << c.set;
     }
 }
 
 TEST_F(Walkers, CiffEntryWithoutKnownTagLeavesEverythingAlone) {
-    init_trees(0);
-    const tree_snapshot before = tree_snapshot::take();
+    camera.trees = {tree_table::nikon, tree_table::canon_set_2};
+    const decoder_tables before = camera.trees;
     walk_ciff(heap_of({{0x1032, {0, 0, 1, 1, 1, 1}, {}}, {0x1836, {2, 0, 0, 0}, {}}, {0x080b, {'A', 0, 'B', 0}, {}}}));
     EXPECT_EQ(model(), "");
     EXPECT_EQ(camera.sensor_width, 0);
-    EXPECT_TRUE(tree_snapshot::take() == before);
+    EXPECT_TRUE(camera.trees == before);
 }
 
 // A block at the heap start followed by bytes outside it, up to the end of the file.
@@ -228,7 +207,7 @@ protected:
         file.u32(block_end - 4, 0);
         file.bytes(block_end, std::vector<std::uint8_t>(tail.begin(), tail.end()));
         load(file.data, false);
-        parse_ciff(heap_start, block_end - heap_start);
+        parse_ciff(job, walker_limits, heap_start, block_end - heap_start);
     }
 };
 
@@ -388,11 +367,11 @@ TEST_F(Walkers, StringSkipperScansEachByteOnce) {
     };
     load(std::vector<std::uint8_t>(text.begin(), text.end()), false);
     for (const auto& c : cases) {
-        walk_budget budget;
+        walk_budget budget(walker_limits);
         string_skipper skipper;
         for (std::size_t i = 0; i < c.starts.size(); ++i) {
             input_file.seek(c.starts[i]);
-            EXPECT_TRUE(skipper.skip(budget));
+            EXPECT_TRUE(skipper.skip(input_file, budget));
             EXPECT_EQ(input_file.tell(), c.ends[i]) << c.starts[i];
         }
         EXPECT_EQ(budget.report().scanned_bytes, c.scanned) << c.starts[0];
@@ -407,10 +386,10 @@ TEST_F(Walkers, StringSkipperStopsWhereTheBudgetEnds) {
     const walk_limits saved = walker_limits;
     for (std::int64_t room : {4, 5}) {
         walker_limits.max_scanned_bytes = room;
-        walk_budget budget;
+        walk_budget budget(walker_limits);
         string_skipper skipper;
         input_file.seek(0);
-        const bool skipped = skipper.skip(budget);
+        const bool skipped = skipper.skip(input_file, budget);
         EXPECT_EQ(skipped, room == 5) << room;
         EXPECT_EQ(input_file.tell(), skipped ? 5 : 0) << room;
         EXPECT_EQ(budget.exhausted(), !skipped) << room;
@@ -548,7 +527,7 @@ TEST_F(Walkers, EveryCameraFileWalksFarInsideTheCaps) {
         input_file.open_memory(testing::generated_camera_file(name).bytes);
         walk_report walk;
         walk.cut_short = true;
-        ASSERT_TRUE(identify_input(&walk).is_ok()) << name;
+        ASSERT_TRUE(identify_input(job, walker_limits, &walk).is_ok()) << name;
         EXPECT_FALSE(walk.cut_short) << name;
         EXPECT_GT(walk.directories, 0) << name;
         EXPECT_LE(walk.directories * 100, walker_limits.max_directories) << name;

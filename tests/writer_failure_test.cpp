@@ -10,6 +10,7 @@
 #include "support/limited_stream.h"
 #include "support/saved_state.h"
 #include "support/writer_picture.h"
+#include "support/test_conversion.h"
 
 namespace rawvane {
 namespace {
@@ -34,7 +35,7 @@ struct failure_case {
 // comes while the next chunk is being converted.
 class WriterFailure : public ::testing::TestWithParam<std::tuple<writer_case, failure_case>> {
 protected:
-    void SetUp() override { setenv("RAWVANE_THREADS", "4", 1); }
+    void SetUp() override { testing::set_speed_variable("RAWVANE_THREADS", "4"); }
 
     testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
 };
@@ -53,7 +54,7 @@ TEST_P(WriterFailure, ComesBackAsAnOutputFailureAndRecovers) {
     testing::limited_stream stream(room);
     ASSERT_NE(stream.get(), nullptr);
     ::testing::internal::CaptureStderr();  // libpng says what went wrong itself
-    const status written = w.writer(stream.get());
+    const status written = w.writer(job, stream.get());
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(written.code(), status_code::output_failed);
     EXPECT_EQ(written.system_error(), ENOSPC);

@@ -10,8 +10,6 @@
 
 namespace rawvane {
 
-input_stream input_file;
-
 namespace {
 
 bool read_all(int fd, std::vector<std::uint8_t>& out, std::int64_t expected) {

@@ -84,6 +84,4 @@ private:
     bool open_ = false;
 };
 
-extern input_stream input_file;
-
 }  // namespace rawvane

@@ -20,7 +20,8 @@ constexpr int pieces_per_thread = 4;
 // More threads than this only add start-up cost on any machine we run on.
 constexpr long most_threads = 256;
 
-int threads_from_environment() {
+// The setting of RAWVANE_THREADS, or 0 when it names no whole number from 1 up.
+int chosen_threads() {
     const char* text = std::getenv("RAWVANE_THREADS");
     if (!text || !*text) return 0;
     char* end = nullptr;
@@ -50,13 +51,13 @@ long usable_processors() {
 
 }  // namespace
 
-int thread_count() {
-    if (int chosen = threads_from_environment()) return chosen;
+int threads_from_environment() {
+    if (int chosen = chosen_threads()) return chosen;
     return static_cast<int>(std::clamp<long>(usable_processors(), 1, most_threads));
 }
 
-int band_count(int rows) {
-    return std::clamp(rows / least_band_rows, 1, thread_count());
+int band_count(int rows, int threads) {
+    return std::clamp(rows / least_band_rows, 1, std::max(threads, 1));
 }
 
 row_band band_of(int first_row, int end_row, int count, int index) {
@@ -81,36 +82,36 @@ void run_bands(int count, const std::function<void(int index)>& work) {
     for (std::thread& thread : threads) thread.join();
 }
 
-int piece_count(std::int64_t amount, std::int64_t least_piece) {
+int piece_count(std::int64_t amount, std::int64_t least_piece, int threads) {
     const std::int64_t most = std::max<std::int64_t>(amount / least_piece, 1);
-    const auto threads = std::min<std::int64_t>(most, thread_count());
-    return threads == 1 ? 1 : static_cast<int>(std::min(most, threads * pieces_per_thread));
+    const auto used = std::min<std::int64_t>(most, std::max(threads, 1));
+    return used == 1 ? 1 : static_cast<int>(std::min(most, used * pieces_per_thread));
 }
 
-int piece_count(int rows) { return piece_count(rows, least_band_rows); }
+int piece_count(int rows, int threads) { return piece_count(rows, least_band_rows, threads); }
 
-void run_pieces(int count, const std::function<void(int index)>& work) {
+void run_pieces(int count, int threads, const std::function<void(int index)>& work) {
     std::atomic<int> next{0};
-    run_bands(std::min(count, thread_count()), [&](int) {
+    run_bands(std::min(count, std::max(threads, 1)), [&](int) {
         for (int index = next++; index < count; index = next++) work(index);
     });
 }
 
-void run_in_bands(int first_row, int end_row, const std::function<void(int first, int end)>& work) {
-    const int count = piece_count(end_row - first_row);
-    run_pieces(count, [&](int index) {
+void run_in_bands(int first_row, int end_row, int threads, const std::function<void(int first, int end)>& work) {
+    const int count = piece_count(end_row - first_row, threads);
+    run_pieces(count, threads, [&](int index) {
         const row_band band = band_of(first_row, end_row, count, index);
         work(band.first, band.end);
     });
 }
 
-void run_rows_beside(int first_row, int end_row, const std::function<void(int row)>& work,
+void run_rows_beside(int first_row, int end_row, int threads, const std::function<void(int row)>& work,
                      const std::function<void()>& beside) {
     // Rows are handed out one at a time as threads come free, not cut into bands
     // in advance: the calling thread joins in whenever beside() is done, and no
     // thread is left alone with the end of a band. A row is far more work than taking it.
     std::atomic<int> next{first_row};
-    run_bands(band_count(end_row - first_row), [&](int index) {
+    run_bands(band_count(end_row - first_row, threads), [&](int index) {
         if (index == 0) beside();
         for (int row = next++; row < end_row; row = next++) work(row);
     });

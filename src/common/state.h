@@ -1,17 +1,23 @@
-// Process-wide conversion state: one instance of each record for the whole run.
+// The records a conversion works on: the options of the run, the description
+// of the file being converted, and its pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "common/status.h"
 
 namespace rawvane {
 
-// A loader fills `image` from `input_file`; a writer writes the picture to an open
-// stream. Each says whether it could, and if not, why.
-using raw_loader = status (*)();
-using output_writer = status (*)(std::FILE* out);
+class conversion;
+
+// A loader fills the conversion's `image` from its input; a writer writes the
+// picture to an open stream. Each says whether it could, and if not, why.
+using raw_loader = status (*)(conversion& job);
+using output_writer = status (*)(const conversion& job, std::FILE* out);
 
 struct conversion_options {
     double brightness = 1.0;
@@ -30,6 +36,16 @@ struct conversion_options {
 
 constexpr int model_size = 64;
 
+// Which code table a decoder tree pool was last built from. The pools keep their
+// trees from file to file: a Canon file without a decoder-table entry decodes
+// with the trees an earlier file left, and the Nikon loader builds its tree into
+// the first Canon pool.
+enum class tree_table : std::uint8_t { none, canon_set_0, canon_set_1, canon_set_2, nikon };
+struct decoder_tables {
+    tree_table first = tree_table::none;
+    tree_table second = tree_table::none;  // never the Nikon table
+};
+
 struct camera_info {
     // Not always zero-terminated: read it with `model_length`.
     char model[model_size] = {};
@@ -47,22 +63,23 @@ struct camera_info {
     std::int32_t sub_ifd_offset = 0;
     double cmyg_matrix[3][4] = {};
     std::int32_t black = 0;
-};
+    decoder_tables trees;
 
-extern conversion_options options;
-extern camera_info camera;
+    // Length of `model` as a string of at most 64 characters.
+    int model_length() const { return static_cast<int>(strnlen(model, model_size)); }
+    std::string_view model_name() const { return {model, static_cast<std::size_t>(model_length())}; }
+
+    // Colour index (0 to 3) of the mosaic at a sensor position; repeats every 8 rows and 2 columns.
+    int cfa_color(int row, int col) const {
+        return static_cast<int>((cfa_pattern >> (2 * (((row * 2) & 14) | (col & 1)))) & 3);
+    }
+};
 
 // Four 16-bit channel values per pixel, rows of `camera.width` pixels.
 using pixel = std::uint16_t[4];
-extern pixel* image;
-extern pixel* image_copy;
 
-// Length of `camera.model` as a string of at most 64 characters.
-int model_length();
-
-// Colour index (0 to 3) of the mosaic at a sensor position; repeats every 8 rows and 2 columns.
-inline int cfa_color(int row, int col) {
-    return static_cast<int>((camera.cfa_pattern >> (2 * (((row * 2) & 14) | (col & 1)))) & 3);
-}
+// Pixels closer than this to an edge of the image lack the full 5 x 5
+// neighbourhood of interpolation: it leaves them alone, and no writer shows them.
+constexpr int image_border = 4;
 
 }  // namespace rawvane

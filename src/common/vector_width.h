@@ -3,13 +3,12 @@
 
 namespace rawvane {
 
-// True when the processor has AVX2 and RAWVANE_SIMD is not 0 in the environment.
-// Loops built both ways give the same results; the switch only chooses the speed.
-bool wide_vectors();
+// Loops built both ways give the same results; `speed_settings::wide_vectors`
+// only chooses the speed.
 
 // Builds a function for AVX2 where the compiler targets x86-64 (elsewhere it is
 // built like any other); its inline callees are built the same way inside it.
-// Only call it where `wide_vectors()` holds.
+// Only call it where `speed_settings::wide_vectors` holds.
 #if defined(__x86_64__)
 #define RAWVANE_WIDE_TARGET __attribute__((target("avx2")))
 #else
@@ -26,7 +25,7 @@ void run_baseline(Args&&... args) {
 }
 
 // Calls `loop(args...)`, a loop over many values, built for AVX2 when `wide`
-// (from `wide_vectors()`) holds and for the baseline otherwise. The loop is
+// (from `speed_settings`) holds and for the baseline otherwise. The loop is
 // declared RAWVANE_VECTOR_LOOP, so that each build takes a copy of its own.
 #define RAWVANE_VECTOR_LOOP [[gnu::always_inline]] inline
 template <auto loop, typename... Args>

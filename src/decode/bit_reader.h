@@ -6,24 +6,12 @@
 #include <cstdint>
 
 #include "common/input_file.h"
-#include "common/state.h"
 #include "common/status.h"
 
 namespace rawvane {
 
 // The decoders never ask for more; 25 unread bits are always held after a refill.
 constexpr int largest_bit_request = 25;
-
-namespace bit_reader_state {
-
-// The low `bit_count` bits of `bit_buffer` are the unread ones, next bit highest.
-// After a reset there are always 25 to 32 of them between calls.
-extern std::uint32_t bit_buffer;
-extern int bit_count;
-// Data bytes taken from beyond the end of the file since the reset, each made
-// up as 0xFF. They are the last ones taken, so the decoders have consumed
-// bits of them only once they number more bits than are still unread.
-extern std::int64_t bytes_past_end;
 
 // Whether any byte taken from the file is 0xFF: they are the low bytes of `taken`,
 // and the bytes above them are 0.
@@ -39,88 +27,118 @@ inline bool holds_ff_byte(Word taken) {
 // after every 0xFF so that no marker appears in the data; it carries nothing,
 // whatever its value, and past the end there is none to drop.
 template <typename Source>
-inline std::uint32_t next_data_byte(Source& source, std::int64_t& past_end) {
+inline std::uint32_t next_data_byte(Source& source, bool ff_stuffing, std::int64_t& past_end) {
     const int read = source.get_byte();
     if (read < 0) {
         ++past_end;
         return 0xFF;
     }
-    if (read == 0xFF && camera.ff_stuffing) source.get_byte();
+    if (read == 0xFF && ff_stuffing) source.get_byte();
     return static_cast<std::uint32_t>(read);
 }
 
-// Takes the bytes that bring the unread bits of `buffer` to 25 or more, all in
-// one go: the refill runs after nearly every read, so it stays inline.
-template <typename Source>
-inline void refill(std::uint32_t& buffer, int& count, Source& source, std::int64_t& past_end) {
-    const int bytes = (largest_bit_request - count + 7) / 8;
-    // Usually the bytes are all there and none is followed by a stuffed byte:
-    // then they are taken in one step.
-    if (std::uint32_t ahead; source.peek_word(ahead)) {
-        const auto taken = static_cast<std::uint32_t>(std::uint64_t{ahead} >> (32 - 8 * bytes));
-        if (!camera.ff_stuffing || !holds_ff_byte(taken)) {
-            buffer = static_cast<std::uint32_t>(std::uint64_t{buffer} << (8 * bytes) | taken);
-            source.skip_peeked(bytes);
-            count += 8 * bytes;
-            return;
-        }
+class local_bits;
+
+// Reads the bits of `input` from its current position on.
+class bit_reader {
+public:
+    // `ff_stuffing`: the byte after every 0xFF is dropped.
+    bit_reader(input_stream& input, bool ff_stuffing) : input_(input), stuffing_(ff_stuffing) {}
+
+    // Drops what is held and refills from the current position of the input.
+    void start() {
+        buffer_ = 0;
+        count_ = 0;
+        bytes_past_end_ = 0;
+        refill();
     }
-    std::uint64_t word = buffer;
-    for (int i = 0; i < bytes; ++i) word = word << 8 | next_data_byte(source, past_end);
-    buffer = static_cast<std::uint32_t>(word);
-    count += 8 * bytes;
-}
 
-inline void refill() { refill(bit_buffer, bit_count, input_file, bytes_past_end); }
+    // n = 0: returns 0, reads nothing. 1 <= n <= 25: the next n bits, first bit
+    // highest (a larger n reads 25). Past the end of the file the stream goes on as one bits.
+    std::uint32_t get_bits(int n) {
+        if (n <= 0 || n > largest_bit_request || count_ < n) return get_bits_slow(n);
+        const std::uint32_t result = (buffer_ >> (count_ - n)) & ((1u << n) - 1);
+        count_ -= n;
+        if (count_ < largest_bit_request) refill();
+        return result;
+    }
 
-// Any request the inline path below does not take.
-std::uint32_t get_bits_slow(int n);
+    // What the decoding since the last start comes to: cut short when the bits it
+    // consumed reach beyond the end of the file. Bits only read ahead, and never
+    // used, do not count.
+    status stream_status() const { return bytes_past_end_ * 8 > count_ ? status::cut_short() : status::ok(); }
 
-}  // namespace bit_reader_state
+    // Leaves the reader as a start at the start of a stream followed by reads of
+    // `consumed` bits would have, for a stream decoded by other means: the same
+    // unread bits, the same file position, the same count of bytes made up past
+    // the end. `position_of(j)` is the file position of the stream's data byte j
+    // (stuffing bytes are not counted), or, for a byte the file does not hold,
+    // where reads come to rest at its end; the file holds the first
+    // `bytes_in_file` of them.
+    template <typename Position>
+    void resume_stream(std::uint64_t consumed, std::uint64_t bytes_in_file, Position&& position_of) {
+        // Every read tops the unread bits up to 25 to 32, a byte at a time, so the
+        // bytes taken are always the fewest that leave 25 unread.
+        const std::uint64_t taken = (consumed + largest_bit_request + 7) / 8;
+        const auto held = static_cast<int>(8 * taken - consumed);
+        // A start at the first of the last four of them takes those four (one bits past
+        // the end, where the position stays) and holds 32 bits, the first few already read.
+        input_.seek(position_of(taken - 4));
+        start();
+        get_bits(32 - held);
+        // The start saw only the last four bytes taken; of all of them, those the file lacks were made up.
+        bytes_past_end_ = static_cast<std::int64_t>(taken > bytes_in_file ? taken - bytes_in_file : 0);
+    }
 
-// n = 0: returns 0, reads nothing. n = -1: resets and refills from the current
-// position of `input_file`. 1 <= n <= 25: the next n bits, first bit highest.
-// Past the end of the file the stream goes on as one bits.
-inline std::uint32_t get_bits(int n) {
-    using namespace bit_reader_state;
-    if (n <= 0 || n > largest_bit_request || bit_count < n) return get_bits_slow(n);
-    const std::uint32_t result = (bit_buffer >> (bit_count - n)) & ((1u << n) - 1);
-    bit_count -= n;
-    if (bit_count < largest_bit_request) refill();
-    return result;
-}
+    // `resume_stream` for an unstuffed stream that starts at file offset `start`.
+    void resume_unstuffed(std::int64_t start, std::uint64_t consumed);
 
-// What the decoding since the last reset comes to: cut short when the bits it
-// consumed reach beyond the end of the file. Bits only read ahead, and never
-// used, do not count.
-inline status stream_status() {
-    using namespace bit_reader_state;
-    return bytes_past_end * 8 > bit_count ? status::cut_short() : status::ok();
-}
+    input_stream& input() const { return input_; }
+    bool ff_stuffing() const { return stuffing_; }
+    // The unread bits: the low `held_count()` bits of `held_bits()`, next bit highest.
+    std::uint32_t held_bits() const { return buffer_; }
+    int held_count() const { return count_; }
+    // Data bytes made up past the end of the file since the start.
+    std::int64_t bytes_past_end() const { return bytes_past_end_; }
 
-// Leaves the reader as a reset at the start of a stream followed by reads of
-// `consumed` bits would have, for a stream decoded by other means: the same
-// unread bits, the same file position, the same count of bytes made up past the
-// end. `position_of(j)` is the file position of the stream's data byte j
-// (stuffing bytes are not counted), or, for a byte the file does not hold,
-// where reads come to rest at its end; the file holds the first `bytes_in_file` of them.
-template <typename Position>
-void resume_stream(std::uint64_t consumed, std::uint64_t bytes_in_file, Position&& position_of) {
-    // Every read tops the unread bits up to 25 to 32, a byte at a time, so the
-    // bytes taken are always the fewest that leave 25 unread.
-    const std::uint64_t taken = (consumed + largest_bit_request + 7) / 8;
-    const auto held = static_cast<int>(8 * taken - consumed);
-    // A reset at the first of the last four of them takes those four (one bits past
-    // the end, where the position stays) and holds 32 bits, the first few already read.
-    input_file.seek(position_of(taken - 4));
-    get_bits(-1);
-    get_bits(32 - held);
-    // The reset saw only the last four bytes taken; of all of them, those the file lacks were made up.
-    bit_reader_state::bytes_past_end = static_cast<std::int64_t>(taken > bytes_in_file ? taken - bytes_in_file : 0);
-}
+private:
+    friend class local_bits;
 
-// `resume_stream` for an unstuffed stream that starts at file offset `start`.
-void resume_unstuffed(std::int64_t start, std::uint64_t consumed);
+    // Takes the bytes that bring the unread bits to 25 or more, all in one go:
+    // the refill runs after nearly every read, so it stays inline.
+    void refill() {
+        const int bytes = (largest_bit_request - count_ + 7) / 8;
+        // Usually the bytes are all there and none is followed by a stuffed byte:
+        // then they are taken in one step.
+        if (std::uint32_t ahead; input_.peek_word(ahead)) {
+            const auto taken = static_cast<std::uint32_t>(std::uint64_t{ahead} >> (32 - 8 * bytes));
+            if (!stuffing_ || !holds_ff_byte(taken)) {
+                buffer_ = static_cast<std::uint32_t>(std::uint64_t{buffer_} << (8 * bytes) | taken);
+                input_.skip_peeked(bytes);
+                count_ += 8 * bytes;
+                return;
+            }
+        }
+        std::uint64_t word = buffer_;
+        for (int i = 0; i < bytes; ++i) word = word << 8 | next_data_byte(input_, stuffing_, bytes_past_end_);
+        buffer_ = static_cast<std::uint32_t>(word);
+        count_ += 8 * bytes;
+    }
+
+    // Any request the inline path does not take.
+    std::uint32_t get_bits_slow(int n);
+
+    input_stream& input_;
+    bool stuffing_;
+    // The low `count_` bits of `buffer_` are the unread ones, next bit highest.
+    // After a start there are always 25 to 32 of them between calls.
+    std::uint32_t buffer_ = 0;
+    int count_ = 0;
+    // Data bytes taken from beyond the end of the file since the start, each made
+    // up as 0xFF. They are the last ones taken, so the decoders have consumed
+    // bits of them only once they number more bits than are still unread.
+    std::int64_t bytes_past_end_ = 0;
+};
 
 // The reader's state copied into a decoder's hot loop, where it can stay in
 // registers: the same bits and the same file position as `get_bits`, but read
@@ -130,32 +148,31 @@ void resume_unstuffed(std::int64_t start, std::uint64_t consumed);
 // up again.
 class local_bits {
 public:
-    local_bits() { load(); }
+    explicit local_bits(bit_reader& reader) : reader_(reader), stuffing_(reader.stuffing_) { load(); }
 
     void load() {
-        buffer_ = bit_reader_state::bit_buffer;
-        count_ = bit_reader_state::bit_count;
-        past_end_ = bit_reader_state::bytes_past_end;
-        bytes_ = input_file.cursor();
+        buffer_ = reader_.buffer_;
+        count_ = reader_.count_;
+        past_end_ = reader_.bytes_past_end_;
+        bytes_ = reader_.input_.cursor();
         last_refill_ = {bytes_.position, 0};
     }
     void store() const {
         // `get_bits` holds 25 to 32 unread bits; the whole bytes held beyond those go back.
         const int returned = std::max(count_ - largest_bit_request, 0) / 8;
-        bit_reader_state::bit_buffer = static_cast<std::uint32_t>(buffer_ >> (8 * returned));
-        bit_reader_state::bit_count = count_ - 8 * returned;
+        reader_.buffer_ = static_cast<std::uint32_t>(buffer_ >> (8 * returned));
+        reader_.count_ = count_ - 8 * returned;
         // Bytes made up past the end are the last ones taken: the first to go back.
-        bit_reader_state::bytes_past_end = std::max<std::int64_t>(past_end_ - returned, 0);
+        reader_.bytes_past_end_ = std::max<std::int64_t>(past_end_ - returned, 0);
         byte_cursor at = bytes_;
         if (returned > 0) {
             // They all came with the last refill, which began with fewer than 25 bits
             // held: its other bytes are taken again from where it began, stuffing and all.
             at.position = last_refill_.start;
             std::int64_t counted_already = 0;
-            for (int i = 0; i < last_refill_.bytes - returned; ++i)
-                bit_reader_state::next_data_byte(at, counted_already);
+            for (int i = 0; i < last_refill_.bytes - returned; ++i) next_data_byte(at, stuffing_, counted_already);
         }
-        input_file.resume(at);
+        reader_.input_.resume(at);
     }
 
     // The next n bits (0 <= n <= 25) without consuming them, for table lookups;
@@ -193,13 +210,13 @@ private:
         count_ += 8 * bytes;
         if (std::uint64_t ahead; bytes_.peek_long(ahead)) {
             const std::uint64_t taken = ahead >> (64 - 8 * bytes);
-            if (!camera.ff_stuffing || !bit_reader_state::holds_ff_byte(taken)) {
+            if (!stuffing_ || !holds_ff_byte(taken)) {
                 buffer_ = buffer_ << (8 * bytes) | taken;
                 bytes_.skip_peeked(bytes);
                 return;
             }
         }
-        for (int i = 0; i < bytes; ++i) buffer_ = buffer_ << 8 | bit_reader_state::next_data_byte(bytes_, past_end_);
+        for (int i = 0; i < bytes; ++i) buffer_ = buffer_ << 8 | next_data_byte(bytes_, stuffing_, past_end_);
     }
 
     struct refill_start {
@@ -207,9 +224,11 @@ private:
         int bytes;           // data bytes taken
     };
 
+    bit_reader& reader_;
+    bool stuffing_;
     std::uint64_t buffer_;  // the low `count_` bits are the unread ones, next bit highest
     int count_;
-    std::int64_t past_end_;  // as `bytes_past_end`
+    std::int64_t past_end_;  // as `bit_reader`'s count of bytes made up past the end
     byte_cursor bytes_;
     refill_start last_refill_;
 };

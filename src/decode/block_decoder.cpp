@@ -1,50 +1,32 @@
 #include "decode/block_decoder.h"
 
-#include "common/input_file.h"
-#include "common/state.h"
-#include "decode/bit_reader.h"
-#include "decode/block_codes.h"
-#include "decode/huffman_lookup.h"
-#include "decode/huffman_tree.h"
-
 namespace rawvane {
 
-namespace {
-
-// State of the stream since its reset; one stream may be decoded in any number of calls.
-std::uint32_t sample_count = 0;
-std::int32_t dc_carry = 0;
-std::int32_t parity_predictors[2] = {row_start_value, row_start_value};
-
-// Table-driven decoding over the two trees, kept in step with them.
-huff_lookup first_lookup;
-huff_lookup second_lookup;
-
-void decode_block(std::uint16_t* out, local_bits& bits) {
-    std::int32_t difference[block_size] = {};
-    decode_block_differences(first_lookup, second_lookup, bits, difference);
-    // The first differences are themselves coded as changes from block to block.
-    dc_carry = wrapping_add(dc_carry, difference[0]);
-    difference[0] = dc_carry;
-    rebuild_block(difference, sample_count, camera.sensor_width, parity_predictors, out);
-    sample_count += block_size;
+block_decoder::block_decoder(bit_reader& bits, const decoder_trees& trees, std::int32_t sensor_width, bool tables)
+    : bits_(bits), sensor_width_(sensor_width) {
+    first_lookup_.build(trees.first, block_difference_size, tables);
+    second_lookup_.build(trees.second, block_difference_size, tables);
 }
 
-}  // namespace
+void block_decoder::start(std::int32_t offset) {
+    sample_count_ = 0;
+    dc_carry_ = 0;
+    bits_.input().seek(offset);
+    bits_.start();
+}
 
-void decode_blocks(std::uint16_t* buffer, std::int32_t count) {
-    if (!buffer) {
-        sample_count = 0;
-        dc_carry = 0;
-        input_file.seek(count);
-        get_bits(-1);
-        return;
+void block_decoder::decode(std::uint16_t* buffer, std::int32_t count) {
+    local_bits bits(bits_);
+    for (std::int32_t block = 0; block < count; ++block) {
+        std::int32_t difference[block_size] = {};
+        decode_block_differences(first_lookup_, second_lookup_, bits, difference);
+        // The first differences are themselves coded as changes from block to block.
+        dc_carry_ = wrapping_add(dc_carry_, difference[0]);
+        difference[0] = dc_carry_;
+        rebuild_block(difference, sample_count_, sensor_width_, parity_predictors_,
+                      buffer + std::size_t{block_size} * static_cast<std::size_t>(block));
+        sample_count_ += block_size;
     }
-    first_lookup.keep_up_with(first_tree, block_difference_size);
-    second_lookup.keep_up_with(second_tree, block_difference_size);
-    local_bits bits;
-    for (std::int32_t block = 0; block < count; ++block)
-        decode_block(buffer + std::size_t{block_size} * static_cast<std::size_t>(block), bits);
     bits.store();
 }
 

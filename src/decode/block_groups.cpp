@@ -9,9 +9,7 @@
 #include <new>
 #include <span>
 
-#include "common/input_file.h"
 #include "common/parallel.h"
-#include "common/state.h"
 #include "decode/bit_reader.h"
 #include "decode/block_codes.h"
 #include "decode/block_decoder.h"
@@ -70,17 +68,20 @@ bool reads_bits(const huff_node* root) { return root->branch[0] != nullptr; }
 // sensor row, where both chains start afresh, within the 32-bit sample indices,
 // and the blocks fill a group's scratch, so that nothing carries over from the
 // group before.
-bool splittable(const block_groups& groups, const huff_lookup& first, const huff_lookup& second) {
-    const std::int64_t width = camera.sensor_width;
+bool splittable(const block_source& source, const block_groups& groups, const huff_lookup& first,
+                const huff_lookup& second) {
+    const std::int64_t width = source.job.camera.sensor_width;
     const auto group_samples = static_cast<std::int64_t>(decoded_samples(groups));
-    return groups.offset >= 0 && groups.samples == decoded_samples(groups) && first.uses_table() && second.uses_table() && reads_bits(first_tree) &&
-           reads_bits(second_tree) && width > 0 && group_samples > 0 && group_samples % width == 0 &&
+    return groups.offset >= 0 && groups.samples == decoded_samples(groups) && first.uses_table() &&
+           second.uses_table() && reads_bits(source.trees.first) && reads_bits(source.trees.second) && width > 0 &&
+           group_samples > 0 && group_samples % width == 0 &&
            total_blocks(groups) * block_size <= std::numeric_limits<std::int32_t>::max();
 }
 
 // Rebuilds groups [first, end) from the joined blocks into `samples` and stores them.
-std::int64_t store_groups(const block_groups& groups, const split_blocks& split, const std::vector<std::int32_t>& carries,
-                          int first, int end, std::uint16_t* samples, const group_store& store) {
+std::int64_t store_groups(const block_groups& groups, std::int32_t sensor_width, const split_blocks& split,
+                          const std::vector<std::int32_t>& carries, int first, int end, std::uint16_t* samples,
+                          const group_store& store) {
     std::int64_t masked = 0;
     for (int group = first; group < end; ++group) {
         std::int32_t carry = carries[static_cast<std::size_t>(group)];
@@ -94,7 +95,7 @@ std::int64_t store_groups(const block_groups& groups, const split_blocks& split,
             carry = wrapping_add(carry, difference[0]);
             difference[0] = carry;
             const auto index = static_cast<std::uint32_t>((first_block + b) * block_size);
-            rebuild_block(difference, index, camera.sensor_width, chains,
+            rebuild_block(difference, index, sensor_width, chains,
                           samples + std::size_t{block_size} * static_cast<std::size_t>(b));
         }
         masked += store(group, samples);
@@ -109,63 +110,69 @@ struct lookups {
 
 }  // namespace
 
-status decode_block_groups_serially(const block_groups& groups, const group_store& store, std::int64_t& masked) {
+status decode_block_groups_serially(const block_source& source, const block_groups& groups, const group_store& store,
+                                    std::int64_t& masked) {
     group_scratch scratch;
     if (status room = allocate_groups(groups, 1, scratch); !room.is_ok()) return room;
-    decode_blocks(nullptr, groups.offset);
+    block_decoder decoder(source.bits, source.trees, source.job.camera.sensor_width, source.job.speed.huffman_tables);
+    decoder.start(groups.offset);
     masked = 0;
     for (int group = 0; group < groups.count; ++group) {
-        decode_blocks(scratch.get(), groups.blocks);
+        decoder.decode(scratch.get(), groups.blocks);
         masked += store(group, scratch.get());
     }
     return status::ok();
 }
 
-status decode_block_groups_in_segments(const block_groups& groups, int segments, const group_store& store,
-                                       std::int64_t& masked, group_decoding* report) {
+status decode_block_groups_in_segments(const block_source& source, const block_groups& groups, int segments,
+                                       const group_store& store, std::int64_t& masked, group_decoding* report) {
     if (report) *report = {};
+    const int threads = source.job.speed.threads;
     const auto tables = std::make_unique<lookups>();
-    tables->first.build(first_tree, block_difference_size);
-    tables->second.build(second_tree, block_difference_size);
-    if (segments <= 1 || !splittable(groups, tables->first, tables->second))
-        return decode_block_groups_serially(groups, store, masked);
+    tables->first.build(source.trees.first, block_difference_size, source.job.speed.huffman_tables);
+    tables->second.build(source.trees.second, block_difference_size, source.job.speed.huffman_tables);
+    if (segments <= 1 || !splittable(source, groups, tables->first, tables->second))
+        return decode_block_groups_serially(source, groups, store, masked);
     // Each band of groups is rebuilt in scratch of its own.
-    const int bands = piece_count(groups.count);
+    const int bands = piece_count(groups.count, threads);
     group_scratch scratch;
     if (status room = allocate_groups(groups, static_cast<std::size_t>(bands), scratch); !room.is_ok()) return room;
     std::unique_ptr<unstuffed_stream> stream;
     std::unique_ptr<split_blocks> split;
     std::vector<std::int32_t> carries;
     try {
-        stream = std::make_unique<unstuffed_stream>(input_file.bytes(), groups.offset, reachable_bytes(groups));
+        stream = std::make_unique<unstuffed_stream>(source.job.input.bytes(), groups.offset, reachable_bytes(groups),
+                                                    threads);
         split = std::make_unique<split_blocks>(tables->first, tables->second, stream->bytes(), total_blocks(groups),
-                                               segments);
+                                               segments, threads);
         carries = split->carries(groups.blocks);
     } catch (const std::bad_alloc&) {
         // Without the room to hold the segments, one decoder does it all.
-        return decode_block_groups_serially(groups, store, masked);
+        return decode_block_groups_serially(source, groups, store, masked);
     }
     if (report) *report = {segments, split->pieces(), split->meetings()};
     // The stream's data bytes were cut at the most its blocks can reach, which the
     // reader never goes past; the file held fewer only where it ended before them.
-    resume_stream(split->bits_used(), stream->bytes().size(),
-                  [&](std::uint64_t byte) { return stream->file_position(byte); });
+    source.bits.resume_stream(split->bits_used(), stream->bytes().size(),
+                              [&](std::uint64_t byte) { return stream->file_position(byte); });
     std::atomic<std::int64_t> sum{0};
-    run_pieces(bands, [&](int index) {
+    const std::int32_t sensor_width = source.job.camera.sensor_width;
+    run_pieces(bands, threads, [&](int index) {
         const row_band band = band_of(0, groups.count, bands, index);
         std::uint16_t* samples = scratch.get() + scratch_samples(groups) * static_cast<std::size_t>(index);
-        sum += store_groups(groups, *split, carries, band.first, band.end, samples, store);
+        sum += store_groups(groups, sensor_width, *split, carries, band.first, band.end, samples, store);
     });
     masked = sum;
     return status::ok();
 }
 
-status decode_block_groups(const block_groups& groups, const group_store& store, std::int64_t& masked,
-                           group_decoding* report) {
-    const std::int64_t available = std::max<std::int64_t>(input_file.size() - groups.offset, 0);
+status decode_block_groups(const block_source& source, const block_groups& groups, const group_store& store,
+                           std::int64_t& masked, group_decoding* report) {
+    const std::int64_t available = std::max<std::int64_t>(source.job.input.size() - groups.offset, 0);
     const auto stream_bytes = std::min(available, static_cast<std::int64_t>(reachable_bytes(groups)));
-    return decode_block_groups_in_segments(groups, piece_count(stream_bytes, least_segment_bytes), store, masked,
-                                           report);
+    return decode_block_groups_in_segments(
+        source, groups, piece_count(stream_bytes, least_segment_bytes, source.job.speed.threads), store, masked,
+        report);
 }
 
 }  // namespace rawvane

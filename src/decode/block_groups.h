@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/conversion.h"
 #include "common/status.h"
+#include "decode/bit_reader.h"
+#include "decode/huffman_tree.h"
 
 namespace rawvane {
 
 struct block_groups {
-    std::int32_t offset;  // file offset of the stream, as the reset call of `decode_blocks` takes it
+    std::int32_t offset;  // file offset of the stream, as `block_decoder::start` takes it
     int count;            // groups
     int blocks;           // blocks per group
     // Samples of a group's scratch, at least 64 per block; those past the
@@ -39,19 +42,30 @@ struct group_decoding {
     int meetings = 0;  // segments that the true decoding met
 };
 
-// Decodes the groups and hands each to `store`; `masked` becomes the sum of
-// what it returned. Leaves the bit reader and the file position as
-// `decode_blocks` does. Fails only for want of room for a group's scratch.
-status decode_block_groups(const block_groups& groups, const group_store& store, std::int64_t& masked,
-                           group_decoding* report = nullptr);
+// What the groups are decoded from: the conversion's input, read through `bits`,
+// with `trees` and the camera's sensor width.
+struct block_source {
+    const conversion& job;
+    bit_reader& bits;
+    const decoder_trees& trees;
+};
 
-// The same through `decode_blocks` alone, on the calling thread: the plain twin.
-status decode_block_groups_serially(const block_groups& groups, const group_store& store, std::int64_t& masked);
+// Decodes the groups and hands each to `store`; `masked` becomes the sum of
+// what it returned. Leaves the bit reader and the file position as one
+// `block_decoder` reading every group would. Fails only for want of room for a
+// group's scratch.
+status decode_block_groups(const block_source& source, const block_groups& groups, const group_store& store,
+                           std::int64_t& masked, group_decoding* report = nullptr);
+
+// The same through one `block_decoder`, on the calling thread: the plain twin.
+status decode_block_groups_serially(const block_source& source, const block_groups& groups, const group_store& store,
+                                    std::int64_t& masked);
 
 // The same in `segments` segments where the stream allows it, serially where it
 // does not (one segment, the tables switched off, a tree that reads no bits,
 // groups that do not start at sensor rows, or scratch that the blocks do not fill).
-status decode_block_groups_in_segments(const block_groups& groups, int segments, const group_store& store,
-                                       std::int64_t& masked, group_decoding* report = nullptr);
+status decode_block_groups_in_segments(const block_source& source, const block_groups& groups, int segments,
+                                       const group_store& store, std::int64_t& masked,
+                                       group_decoding* report = nullptr);
 
 }  // namespace rawvane

@@ -9,13 +9,12 @@
 #include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
+#include "decode/pixel_store.h"
 
 namespace rawvane {
 
 namespace {
 
-constexpr std::int32_t stream_offset = 540;
-constexpr int block_size = 64;
 
 struct compressed_member {
     int row_length;     // sensor samples per row
@@ -38,31 +37,34 @@ constexpr compressed_member g2 = {2376, 8, -6, -12, 64, 2, 8 * 2376};
 constexpr bool whole_blocks(const compressed_member& m) { return m.row_length * m.rows_per_call % block_size == 0; }
 static_assert(whole_blocks(pro90) && whole_blocks(g1) && whole_blocks(g2));
 
-int visited_columns(const compressed_member& m) {
+int visited_columns(const compressed_member& m, const camera_info& camera) {
     if (!m.columns_beyond_width) return m.row_length;
     return std::clamp(camera.width + *m.columns_beyond_width, 0, m.row_length);
 }
 
 // Calls go on while their first row lies above height + rows_below.
-int decoding_calls(const compressed_member& m) {
+int decoding_calls(const compressed_member& m, const camera_info& camera) {
     int calls = 0;
     for (int first = m.first_row; first - m.rows_below < camera.height; first += m.rows_per_call) ++calls;
     return calls;
 }
 
-status load_compressed(const compressed_member& m) {
-    if (status usable = sensor_width_check(); !usable.is_ok()) return usable;
-    const int columns = visited_columns(m);
-    const block_groups groups{stream_offset, decoding_calls(m), m.row_length * m.rows_per_call / block_size,
+status load_compressed(conversion& job, const compressed_member& m) {
+    camera_info& camera = job.camera;
+    if (status usable = sensor_width_check(camera); !usable.is_ok()) return usable;
+    const int columns = visited_columns(m, camera);
+    const block_groups groups{canon_stream_offset, decoding_calls(m, camera), m.row_length * m.rows_per_call / block_size,
                               static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(m.rows_per_call)};
     // Every call is decoded, masked rows too, so that the stream stays in step.
     std::int64_t masked = 0;
-    const status decoded = decode_block_groups(groups, [&](int group, const std::uint16_t* scratch) {
+    bit_reader bits(job.input, camera.ff_stuffing != 0);
+    const decoder_trees trees(camera.trees);
+    const status decoded = decode_block_groups({job, bits, trees}, groups, [&](int group, const std::uint16_t* scratch) {
         std::int64_t black = 0;
         const int first = m.first_row + group * m.rows_per_call;
         for (int j = 0; j < m.rows_per_call; ++j) {
             const std::uint16_t* samples = scratch + static_cast<std::size_t>(m.row_length) * static_cast<std::size_t>(j);
-            black += store_sensor_row(first + j, m.first_column, samples, columns, 0x3FF, 16);
+            black += store_sensor_row(job, first + j, m.first_column, samples, columns, 0x3FF, 16);
         }
         return black;
     }, masked);
@@ -70,13 +72,13 @@ status load_compressed(const compressed_member& m) {
     const std::int64_t masked_per_row = columns - camera.width;
     camera.black = average_black(camera.black + masked, 16,
                                  std::int64_t{camera.height} * masked_per_row + m.margin_samples);
-    return stream_status();
+    return bits.stream_status();
 }
 
 }  // namespace
 
-status pro90_read_crw() { return load_compressed(pro90); }
-status g1_read_crw() { return load_compressed(g1); }
-status g2_read_crw() { return load_compressed(g2); }
+status pro90_read_crw(conversion& job) { return load_compressed(job, pro90); }
+status g1_read_crw(conversion& job) { return load_compressed(job, g1); }
+status g2_read_crw(conversion& job) { return load_compressed(job, g2); }
 
 }  // namespace rawvane

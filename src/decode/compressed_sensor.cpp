@@ -11,19 +11,15 @@ namespace {
 constexpr std::int32_t largest_sensor_width = 0xFFFF;
 }  // namespace
 
-status sensor_width_check() {
+status sensor_width_check(const camera_info& camera) {
     if (camera.sensor_width <= 0) return status::not_convertible("no sensor width is known for its compressed data");
     if (camera.sensor_width > largest_sensor_width) return status::not_convertible("its sensor width is out of range");
     return status::ok();
 }
 
-std::int32_t average_black(std::int64_t sum, std::int64_t scale, std::int64_t divisor) {
-    if (divisor <= 0) return 0;
-    return static_cast<std::int32_t>(sum * scale / divisor);
-}
-
-std::int64_t store_sensor_row(int row, int first_col, const std::uint16_t* samples, int count,
+std::int64_t store_sensor_row(const conversion& job, int row, int first_col, const std::uint16_t* samples, int count,
                               std::uint16_t value_mask, int scale) {
+    const camera_info& camera = job.camera;
     // The samples [begin, end) lie inside the image; none do on a row outside it.
     const bool row_inside = row >= 0 && row < camera.height;
     const int begin = row_inside ? std::clamp(-first_col, 0, count) : count;
@@ -32,9 +28,9 @@ std::int64_t store_sensor_row(int row, int first_col, const std::uint16_t* sampl
     for (int k = 0; k < begin; ++k) masked += samples[k] & value_mask;
     for (int k = end; k < count; ++k) masked += samples[k] & value_mask;
     if (begin == end) return masked;
-    pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width);
+    pixel* out = job.row(row);
     // An even and an odd column at a time, each with its colour's place in the pixel.
-    const auto shifts = row_channel_shifts(row);
+    const auto shifts = row_channel_shifts(camera, row);
     const auto put = [&](int k, int shift) {
         store_sole_sample(out[k + first_col], shift, static_cast<std::uint16_t>((samples[k] & value_mask) * scale));
     };

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <span>
 
-#include "common/input_file.h"
-#include "decode/bit_reader.h"
 #include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
+#include "decode/pixel_store.h"
 
 namespace rawvane {
 
@@ -18,7 +17,6 @@ namespace {
 
 constexpr int rows_per_group = 4;
 constexpr std::int64_t low_bits_offset = 26;
-constexpr std::int64_t stream_offset = 540;
 
 struct sensor_margins {
     int left;  // masked columns at the start of every image row
@@ -37,8 +35,8 @@ sensor_margins margins_for(std::int32_t sensor_width) {
 // each four in a byte's least significant bits: one byte per sensor column.
 // They are read from the file's bytes in place, without moving its position,
 // which belongs to the stream. Bytes the file does not have count as 0xFF.
-void add_low_bits(std::uint16_t* group, std::int32_t sensor_width, int first_row) {
-    const std::span<const std::uint8_t> file = input_file.bytes();
+void add_low_bits(const input_stream& input, std::uint16_t* group, std::int32_t sensor_width, int first_row) {
+    const std::span<const std::uint8_t> file = input.bytes();
     const std::int64_t at = low_bits_offset + std::int64_t{sensor_width} * first_row / 4;
     const auto held = std::clamp<std::int64_t>(static_cast<std::int64_t>(file.size()) - at, 0, sensor_width);
     for (std::int32_t i = 0; i < sensor_width; ++i) {
@@ -52,8 +50,9 @@ void add_low_bits(std::uint16_t* group, std::int32_t sensor_width, int first_row
 
 }  // namespace
 
-status d30_read_crw() {
-    if (status usable = sensor_width_check(); !usable.is_ok()) return usable;
+status d30_read_crw(conversion& job) {
+    camera_info& camera = job.camera;
+    if (status usable = sensor_width_check(camera); !usable.is_ok()) return usable;
     const std::int32_t sensor_width = camera.sensor_width;
     const sensor_margins margin = margins_for(sensor_width);
     // Groups whose rows all lie below the last image row change nothing; a
@@ -62,22 +61,24 @@ status d30_read_crw() {
     for (int g = 0; g < camera.sensor_height && g - margin.top < camera.height; g += rows_per_group) ++groups;
     // Sizes of 16 bits keep the offset within 32 bits; anything larger lies
     // beyond every file anyway.
-    const std::int64_t stream_start = stream_offset + std::int64_t{sensor_width} * camera.sensor_height / 4;
+    const std::int64_t stream_start = canon_stream_offset + std::int64_t{sensor_width} * camera.sensor_height / 4;
     // A group holds four sensor rows, of which the decoded blocks fill all when
     // the width is a multiple of 16; any rest keeps what the group before left.
     const block_groups stream{static_cast<std::int32_t>(std::min<std::int64_t>(stream_start, INT32_MAX)), groups,
                               sensor_width / 16, std::size_t{rows_per_group} * static_cast<std::size_t>(sensor_width),
                               "d30_read_crw() calloc failed"};
     std::int64_t masked = 0;
-    const status decoded = decode_block_groups(stream, [&](int group, std::uint16_t* samples) {
+    bit_reader bits(job.input, camera.ff_stuffing != 0);
+    const decoder_trees trees(camera.trees);
+    const status decoded = decode_block_groups({job, bits, trees}, stream, [&](int group, std::uint16_t* samples) {
         const int g = group * rows_per_group;
-        add_low_bits(samples, sensor_width, g);
+        add_low_bits(job.input, samples, sensor_width, g);
         std::int64_t black = 0;
         for (int j = 0; j < rows_per_group; ++j) {
             const int row = g + j - margin.top;
             if (row < 0 || row >= camera.height) continue;
             const std::uint16_t* sensor_row = samples + static_cast<std::size_t>(sensor_width) * static_cast<std::size_t>(j);
-            black += store_sensor_row(row, -margin.left, sensor_row, sensor_width, 0xFFF, 4);
+            black += store_sensor_row(job, row, -margin.left, sensor_row, sensor_width, 0xFFF, 4);
         }
         return black;
     }, masked);
@@ -86,7 +87,7 @@ status d30_read_crw() {
                                  std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));
     // Group n takes its low bits from the sensor_width bytes at low_bits_offset + sensor_width * n.
     const bool low_bits_whole = input_file.size() >= low_bits_offset + std::int64_t{sensor_width} * groups;
-    return low_bits_whole ? stream_status() : status::cut_short();
+    return low_bits_whole ? bits.stream_status() : status::cut_short();
 }
 
 }  // namespace rawvane

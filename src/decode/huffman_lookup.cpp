@@ -1,24 +1,11 @@
 #include "decode/huffman_lookup.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace rawvane {
 
-namespace {
-
-bool tables_switched_off() {
-    const char* setting = std::getenv("RAWVANE_HUFFMAN_TABLES");
-    return setting && std::strcmp(setting, "0") == 0;
-}
-
-}  // namespace
-
-void huff_lookup::build(const huff_node* root, difference_size_rule size_of) {
+void huff_lookup::build(const huff_node* root, difference_size_rule size_of, bool tables) {
     root_ = root;
     size_of_ = size_of;
-    generation_ = tree_generation();
-    walk_only_ = tables_switched_off();
+    walk_only_ = !tables;
     const bool walk_only = walk_only_;
     for (std::uint32_t bits = 0; bits < (1u << lookup_bits); ++bits) {
         entry& slot = entries_[bits];

@@ -37,16 +37,11 @@ struct coded_difference {
 
 class huff_lookup {
 public:
-    // Makes the table for the tree at `root` as it is now. With RAWVANE_HUFFMAN_TABLES=0
-    // in the environment every lookup walks the whole tree instead.
-    void build(const huff_node* root, difference_size_rule size_of);
+    // Makes the table for the tree at `root` as it is now. Without `tables`
+    // (RAWVANE_HUFFMAN_TABLES=0) every lookup walks the whole tree instead.
+    void build(const huff_node* root, difference_size_rule size_of, bool tables);
 
-    // Builds the table again if the tree at `root` was rebuilt since, or is another tree.
-    void keep_up_with(const huff_node* root, difference_size_rule size_of) {
-        if (root != root_ || size_of != size_of_ || tree_generation() != generation_) build(root, size_of);
-    }
-
-    // Whether lookups use the table (they walk the whole tree with RAWVANE_HUFFMAN_TABLES=0).
+    // Whether lookups use the table.
     bool uses_table() const { return !walk_only_; }
 
     // The next code's value and the difference that follows it, read through
@@ -98,7 +93,6 @@ private:
 
     const huff_node* root_ = nullptr;
     difference_size_rule size_of_ = nullptr;
-    std::uint64_t generation_ = 0;
     bool walk_only_ = false;
     entry entries_[1 << lookup_bits] = {};
 };

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-#include "decode/bit_reader.h"
 #include "decode/canon_code_tables.h"
+#include "decode/nikon_code_table.h"
 
 namespace rawvane {
-
-huff_node first_tree[first_tree_size];
-huff_node second_tree[second_tree_size];
 
 namespace {
 
@@ -19,7 +16,7 @@ constexpr int missing_value = 0xFF;
 
 // Where a branch points when its pool has no node left. The fixed tables
 // always fit; this only keeps an oversized table from running off the pool.
-huff_node pool_exhausted{{nullptr, nullptr}, missing_value};
+constexpr huff_node pool_exhausted{{nullptr, nullptr}, missing_value};
 
 // Makes leaves depth first, 0-branch first, so that each leaf's path is the
 // canonical code of its value: the codes of one length are consecutive and
@@ -34,9 +31,10 @@ public:
             make_leaf(node);
             return;
         }
-        for (huff_node*& branch : node.branch) {
-            branch = take_node();
-            if (branch != &pool_exhausted) build(*branch, level + 1);
+        for (const huff_node*& branch : node.branch) {
+            huff_node* child = take_node();
+            branch = child ? child : &pool_exhausted;
+            if (child) build(*child, level + 1);
         }
     }
 
@@ -70,8 +68,9 @@ private:
         ++leaf_count_;
     }
 
+    // The next free node of the pool, or null when none is left.
     huff_node* take_node() {
-        if (free_node_ >= pool_.size()) return &pool_exhausted;
+        if (free_node_ >= pool_.size()) return nullptr;
         return &pool_[free_node_++];
     }
 
@@ -81,30 +80,41 @@ private:
     std::size_t leaf_count_ = 0;
 };
 
-std::uint64_t generation = 0;
-
-void clear(std::span<huff_node> pool) { std::fill(pool.begin(), pool.end(), huff_node{}); }
+// The Canon set a pool holds, or none.
+int canon_set(tree_table table) {
+    switch (table) {
+    case tree_table::canon_set_0: return 0;
+    case tree_table::canon_set_1: return 1;
+    case tree_table::canon_set_2: return 2;
+    default: return -1;
+    }
+}
 
 }  // namespace
 
 void build_tree(std::span<huff_node> pool, std::span<const std::uint8_t> table) {
-    ++generation;
     tree_builder(pool, table).build_from_root();
 }
 
-void init_trees(std::uint32_t index) {
-    int set = static_cast<int>(std::min<std::uint32_t>(index, canon_table_sets - 1));
-    clear(first_tree);
-    clear(second_tree);
-    build_tree(first_tree, first_stage_table(set));
-    build_tree(second_tree, second_stage_table(set));
+decoder_tables canon_tables(std::uint32_t index) {
+    constexpr tree_table sets[canon_table_sets] = {tree_table::canon_set_0, tree_table::canon_set_1,
+                                                   tree_table::canon_set_2};
+    const tree_table set = sets[std::min<std::uint32_t>(index, canon_table_sets - 1)];
+    return {set, set};
 }
 
-std::uint64_t tree_generation() { return generation; }
+decoder_trees::decoder_trees(const decoder_tables& tables) {
+    if (tables.first == tree_table::nikon) {
+        build_tree(first, nikon_code_table);
+    } else if (const int set = canon_set(tables.first); set >= 0) {
+        build_tree(first, first_stage_table(set));
+    }
+    if (const int set = canon_set(tables.second); set >= 0) build_tree(second, second_stage_table(set));
+}
 
-int walk_tree(const huff_node* root) {
+int walk_tree(const huff_node* root, bit_reader& bits) {
     const huff_node* node = root;
-    while (node->branch[0]) node = node->branch[get_bits(1)];
+    while (node->branch[0]) node = node->branch[bits.get_bits(1)];
     return node->leaf;
 }
 

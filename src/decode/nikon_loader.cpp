@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
-#include "common/input_file.h"
+#include "common/byte_order.h"
 #include "common/parallel.h"
-#include "common/state.h"
 #include "decode/bit_reader.h"
 #include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
@@ -19,7 +19,6 @@
 #include "decode/nikon_code_table.h"
 #include "decode/pixel_store.h"
 #include "decode/split_differences.h"
-#include "identify/byte_order.h"
 
 namespace rawvane {
 
@@ -42,11 +41,7 @@ constexpr std::int64_t curve_entries_start = predictor_block + 10;
 constexpr int d1x_extra_samples = 4;
 
 // The model string must end right after the name, so "NIKON D1XS" is no D1X.
-bool is_d1x() {
-    static constexpr char name[] = "NIKON D1X";
-    constexpr int length = sizeof name - 1;
-    return model_length() == length && std::memcmp(camera.model, name, length) == 0;
-}
+bool is_d1x(const camera_info& camera) { return camera.model_name() == "NIKON D1X"; }
 
 // Offsets in the file are signed 32-bit values; sums with them are formed in
 // 64 bits so that no position wraps round to a place inside the file.
@@ -55,8 +50,8 @@ std::int64_t file_offset(std::uint32_t field) { return static_cast<std::int32_t>
 // A position before the start of the file reads like one past its end (0xFF
 // bytes, a stream of one bits) instead of wherever the last read stopped, so
 // that the result depends on the file alone.
-void seek_to(std::int64_t position) {
-    if (!input_file.seek(position)) input_file.seek_end();
+void seek_to(input_stream& input, std::int64_t position) {
+    if (!input.seek(position)) input.seek_end();
 }
 
 // The tone curve as far as the file holds it, each entry already times 4 as it
@@ -68,15 +63,15 @@ class tone_curve {
 public:
     // Reads the length and the entries from the current position, which is
     // `curve_entries_start` - 2.
-    status read() {
-        const std::uint32_t length = get_u16(input_file);
-        std::int64_t room = std::max<std::int64_t>(0, (input_file.size() - curve_entries_start) / 2);
+    status read(input_stream& input, std::uint16_t order) {
+        const std::uint32_t length = get_u16(input, order);
+        std::int64_t room = std::max<std::int64_t>(0, (input.size() - curve_entries_start) / 2);
         const auto held = static_cast<std::uint32_t>(std::min<std::int64_t>(length, room));
         if (length == 0) return status::ok();
         const std::uint32_t slots = held < length ? held + 1 : held;
         entries_ = static_cast<std::uint16_t*>(std::calloc(slots, sizeof *entries_));
         if (!entries_) return status::allocation_failed("nikon_d1x_read_crw() calloc failed", errno);
-        for (std::uint32_t i = 0; i < held; ++i) entries_[i] = stored(get_u16(input_file));
+        for (std::uint32_t i = 0; i < held; ++i) entries_[i] = stored(get_u16(input, order));
         if (slots > held) entries_[held] = stored(0xFFFF);
         last_ = slots - 1;
         return status::ok();
@@ -122,10 +117,11 @@ row_start advance_start(std::int64_t (&start_pred)[4], int row, const std::int16
 
 // Stores a row from its differences. The samples past the image width (the
 // D1X's extra ones) lead nowhere: the predictors start afresh on the next row.
-void store_row(int row, const std::int16_t* differences, row_start start, const tone_curve& curve) {
-    const int width = camera.width;
-    pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-    const auto [even_shift, odd_shift] = row_channel_shifts(row);
+void store_row(const conversion& job, int row, const std::int16_t* differences, row_start start,
+               const tone_curve& curve) {
+    const int width = job.camera.width;
+    pixel* out = job.row(row);
+    const auto [even_shift, odd_shift] = row_channel_shifts(job.camera, row);
     std::int64_t even = start.even;
     std::int64_t odd = start.odd;
     if (width > 0) store_sole_sample(out[0], even_shift, curve.stored_value(even));
@@ -151,8 +147,8 @@ constexpr std::int64_t longest_code_bits = 22;
 // depends on its own bits alone, so the bytes past them change nothing; leaving
 // them out keeps the segments from decoding, and holding, the rest of a file of
 // any size.
-std::span<const std::uint8_t> reachable_stream(std::int64_t start, std::int64_t codes) {
-    const std::span<const std::uint8_t> file = input_file.bytes();
+std::span<const std::uint8_t> reachable_stream(const input_stream& input, std::int64_t start, std::int64_t codes) {
+    const std::span<const std::uint8_t> file = input.bytes();
     const std::size_t from = std::min(static_cast<std::size_t>(start), file.size());
     const auto reach = static_cast<std::size_t>((codes * longest_code_bits + 7) / 8);
     return file.subspan(from, std::min(reach, file.size() - from));
@@ -161,94 +157,107 @@ std::span<const std::uint8_t> reachable_stream(std::int64_t start, std::int64_t 
 // In how many pairs of segments `stream` is decoded, each pair on one thread;
 // 1 leaves it to one decoder. Splitting relies on each code depending on its
 // own bits alone, which the stuffed form breaks.
-int decoding_pairs(const huff_lookup& table, std::span<const std::uint8_t> stream) {
-    if (camera.ff_stuffing || !table.uses_table()) return 1;
-    return piece_count(static_cast<std::int64_t>(stream.size()), least_pair_bytes);
+int decoding_pairs(const conversion& job, const huff_lookup& table, std::span<const std::uint8_t> stream) {
+    if (job.camera.ff_stuffing || !table.uses_table()) return 1;
+    return piece_count(static_cast<std::int64_t>(stream.size()), least_pair_bytes, job.speed.threads);
 }
 
-void decode_serially(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
-                     const tone_curve& curve) {
-    local_bits bits;
+void decode_serially(const conversion& job, bit_reader& reader, const huff_lookup& table, int row_samples,
+                     std::int64_t (&start_pred)[4], const tone_curve& curve) {
+    local_bits bits(reader);
     std::vector<std::int16_t> differences(static_cast<std::size_t>(row_samples));
-    for (int row = 0; row < camera.height; ++row) {
+    for (int row = 0; row < job.camera.height; ++row) {
         for (auto& difference : differences) difference = static_cast<std::int16_t>(table.decode(bits).difference);
-        store_row(row, differences.data(), advance_start(start_pred, row, differences.data(), row_samples), curve);
+        store_row(job, row, differences.data(), advance_start(start_pred, row, differences.data(), row_samples),
+                  curve);
     }
     bits.store();
 }
 
 // The stream decoded in segments at once; then each row's start predictors in
 // order, and the rows in bands.
-void decode_in_segments(const huff_lookup& table, int row_samples, std::int64_t (&start_pred)[4],
-                        const tone_curve& curve, std::int64_t start, std::span<const std::uint8_t> stream,
-                        int pairs) {
-    const split_differences split(table, stream, std::int64_t{camera.height} * row_samples, pairs);
-    resume_unstuffed(start, split.bits_used());
+void decode_in_segments(const conversion& job, bit_reader& reader, const huff_lookup& table, int row_samples,
+                        std::int64_t (&start_pred)[4], const tone_curve& curve, std::int64_t start,
+                        std::span<const std::uint8_t> stream, int pairs) {
+    const int height = job.camera.height;
+    const split_differences split(table, stream, std::int64_t{height} * row_samples, pairs, job.speed.threads);
+    reader.resume_unstuffed(start, split.bits_used());
     const auto first_code = [&](int row) { return std::int64_t{row} * row_samples; };
-    std::vector<row_start> starts(static_cast<std::size_t>(camera.height));
-    for (int row = 0; row < camera.height; ++row) {
+    std::vector<row_start> starts(static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row) {
         std::int16_t first_two[2] = {};
         split.copy(first_code(row), std::min(row_samples, 2), first_two);
         starts[static_cast<std::size_t>(row)] = advance_start(start_pred, row, first_two, row_samples);
     }
-    run_in_bands(0, camera.height, [&](int first, int end) {
+    run_in_bands(0, height, job.speed.threads, [&](int first, int end) {
         std::vector<std::int16_t> differences(static_cast<std::size_t>(row_samples));
         for (int row = first; row < end; ++row) {
             split.copy(first_code(row), row_samples, differences.data());
-            store_row(row, differences.data(), starts[static_cast<std::size_t>(row)], curve);
+            store_row(job, row, differences.data(), starts[static_cast<std::size_t>(row)], curve);
         }
     });
 }
 
-status read_compressed(int row_samples) {
-    std::ranges::fill(first_tree, huff_node{});
-    build_tree(first_tree, nikon_code_table);
-    static huff_lookup differences;
-    differences.build(first_tree, difference_length);
+status read_compressed(conversion& job, int row_samples) {
+    camera_info& camera = job.camera;
+    input_stream& input = job.input;
+    // The code table goes into the first of the Canon decoder pools, where a later
+    // Canon file without a table of its own finds it.
+    camera.trees.first = tree_table::nikon;
+    huff_node tree[first_tree_size];
+    build_tree(tree, nikon_code_table);
+    const auto differences = std::make_unique<huff_lookup>();
+    differences->build(tree, difference_length, job.speed.huffman_tables);
 
-    seek_to(predictor_block);
+    seek_to(input, predictor_block);
     std::int64_t start_pred[4];
-    for (auto& value : start_pred) value = get_u16(input_file);
+    for (auto& value : start_pred) value = get_u16(input, camera.byte_order);
     tone_curve curve;
-    if (status read = curve.read(); !read.is_ok()) return read;
+    if (status read = curve.read(input, camera.byte_order); !read.is_ok()) return read;
 
-    seek_to(camera.sub_ifd_offset + compressed_start_field);
-    seek_to(file_offset(get_u32(input_file)));
-    const std::int64_t start = input_file.tell();
-    get_bits(-1);
+    seek_to(input, camera.sub_ifd_offset + compressed_start_field);
+    seek_to(input, file_offset(get_u32(input, camera.byte_order)));
+    const std::int64_t start = input.tell();
+    bit_reader reader(input, camera.ff_stuffing != 0);
+    reader.start();
     // The table's longest difference has 12 bits, so every difference fits 16.
-    const std::span<const std::uint8_t> stream = reachable_stream(start, std::int64_t{camera.height} * row_samples);
-    if (const int pairs = decoding_pairs(differences, stream); pairs > 1)
-        decode_in_segments(differences, row_samples, start_pred, curve, start, stream, pairs);
+    const std::span<const std::uint8_t> stream =
+        reachable_stream(input, start, std::int64_t{camera.height} * row_samples);
+    if (const int pairs = decoding_pairs(job, *differences, stream); pairs > 1)
+        decode_in_segments(job, reader, *differences, row_samples, start_pred, curve, start, stream, pairs);
     else
-        decode_serially(differences, row_samples, start_pred, curve);
-    return stream_status();
+        decode_serially(job, reader, *differences, row_samples, start_pred, curve);
+    return reader.stream_status();
 }
 
-status read_uncompressed(int extra_samples) {
-    seek_to(camera.sub_ifd_offset + uncompressed_start_field);
-    seek_to(file_offset(get_u32(input_file)) + uncompressed_start_skip);
-    get_bits(-1);
-    local_bits bits;
+status read_uncompressed(conversion& job, int extra_samples) {
+    const camera_info& camera = job.camera;
+    seek_to(job.input, camera.sub_ifd_offset + uncompressed_start_field);
+    seek_to(job.input, file_offset(get_u32(job.input, camera.byte_order)) + uncompressed_start_skip);
+    bit_reader reader(job.input, camera.ff_stuffing != 0);
+    reader.start();
+    local_bits bits(reader);
     const int width = camera.width;
     for (int row = 0; row < camera.height; ++row) {
-        pixel* out = image + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-        const auto shifts = row_channel_shifts(row);
+        pixel* out = job.row(row);
+        const auto shifts = row_channel_shifts(camera, row);
         for (int col = 0; col < width; ++col)
             store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(bits.take(12) * 4));
         for (int extra = 0; extra < extra_samples; ++extra) bits.take(12);
     }
     bits.store();
-    return stream_status();
+    return reader.stream_status();
 }
 
 }  // namespace
 
-status nikon_d1x_read_crw() {
-    int extra_samples = is_d1x() ? d1x_extra_samples : 0;
-    seek_to(std::int64_t{camera.sub_ifd_offset} + selector_field);
-    if (get_u16(input_file) == compressed_selector) return read_compressed(camera.width + extra_samples);
-    return read_uncompressed(extra_samples);
+status nikon_d1x_read_crw(conversion& job) {
+    const camera_info& camera = job.camera;
+    int extra_samples = is_d1x(camera) ? d1x_extra_samples : 0;
+    seek_to(job.input, std::int64_t{camera.sub_ifd_offset} + selector_field);
+    if (get_u16(job.input, camera.byte_order) == compressed_selector)
+        return read_compressed(job, camera.width + extra_samples);
+    return read_uncompressed(job, extra_samples);
 }
 
 }  // namespace rawvane

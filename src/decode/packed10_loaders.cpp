@@ -25,12 +25,12 @@ constexpr bool fits(const row_record_format& member) {
 }
 static_assert(fits(a5) && fits(a50) && fits(pro70));
 
-int top_down(int record) { return record; }
+int top_down(int record, int) { return record; }
 
 }  // namespace
 
-status a5_read_crw() { return load_row_records(a5, top_down); }
-status a50_read_crw() { return load_row_records(a50, top_down); }
-status pro70_read_crw() { return load_row_records(pro70, top_down); }
+status a5_read_crw(conversion& job) { return load_row_records(job, a5, top_down); }
+status a50_read_crw(conversion& job) { return load_row_records(job, a50, top_down); }
+status pro70_read_crw(conversion& job) { return load_row_records(job, pro70, top_down); }
 
 }  // namespace rawvane

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "common/conversion.h"
 #include "common/status.h"
 #include "decode/ten_byte_groups.h"
 
@@ -21,12 +22,13 @@ struct row_record_format {
     group_unpacker unpack;
 };
 
-// Image row that the record numbered `record` (from 0) belongs to.
-using row_order = int (*)(int record);
+// Image row that the record numbered `record` (from 0) belongs to, in an image of `height` rows.
+using row_order = int (*)(int record, int height);
 
-// Reads `camera.height` records into `image` on the 14-bit scale; with
-// `estimates_black`, leaves the average masked sample (x 16) in `camera.black`.
-// Bytes missing at the end of a short file read as zero.
-status load_row_records(const row_record_format& format, row_order image_row);
+// Reads `camera.height` records from the current position of the input into
+// `image` on the 14-bit scale; with `estimates_black`, leaves the average
+// masked sample (x 16) in `camera.black`. Bytes missing at the end of a short
+// file read as zero.
+status load_row_records(conversion& job, const row_record_format& format, row_order image_row);
 
 }  // namespace rawvane

@@ -94,7 +94,7 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const bl
 }  // namespace
 
 split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> stream,
-                           std::int64_t count, int segments)
+                           std::int64_t count, int segments, int threads)
     : first_(first), second_(second), stream_(stream), segments_(static_cast<std::size_t>(std::max(segments, 1))) {
     const std::uint64_t bytes = stream.size();
     const std::uint64_t parts = segments_.size();
@@ -115,13 +115,13 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
         part.checkpoints.reserve(blocks / checkpoint_spacing + 1);
     }
     const block_reader reader{first_, second_, stream_};
-    run_pieces(static_cast<int>(parts),
+    run_pieces(static_cast<int>(parts), threads,
                [&](int k) { decode_segment(segments_[static_cast<std::size_t>(k)], reader, most); });
     // Each segment's decoding carried on to meet the next one's, all at once: where
     // the join finds a segment's decoding to be the true one, so is its way on to the
     // next, and so the next segment's from the meeting on.
     met_.resize(parts);
-    run_pieces(static_cast<int>(parts) - 1, [&](int k) {
+    run_pieces(static_cast<int>(parts) - 1, threads, [&](int k) {
         segment& part = segments_[static_cast<std::size_t>(k)];
         met_[static_cast<std::size_t>(k)] = meet(part, segments_[static_cast<std::size_t>(k) + 1], reader,
                                                  decoded(part) + carried_blocks);

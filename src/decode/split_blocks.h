@@ -44,10 +44,10 @@ namespace rawvane {
 class split_blocks {
 public:
     // Decodes `count` blocks from the start of `stream` (one bits past its end)
-    // with the `first` and `second` lookups, in `segments` segments, each on a
-    // thread as one comes free.
+    // with the `first` and `second` lookups, in `segments` segments, each on one
+    // of up to `threads` threads as one comes free.
     split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> stream,
-                 std::int64_t count, int segments);
+                 std::int64_t count, int segments, int threads);
 
     // The 64 differences of block `index` as coded, the first not yet carried.
     const std::int16_t* block(std::int64_t index) const;

@@ -108,7 +108,7 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const hu
 }  // namespace
 
 split_differences::split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream,
-                                     std::int64_t count, int pairs)
+                                     std::int64_t count, int pairs, int threads)
     : table_(table), stream_(stream), segments_(2 * static_cast<std::size_t>(std::max(pairs, 1))) {
     const std::uint64_t bytes = stream.size();
     const std::uint64_t parts = segments_.size();
@@ -121,7 +121,7 @@ split_differences::split_differences(const huff_lookup& table, std::span<const s
         part.differences.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
             static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), (stop(k) - begin(k)) / 4 + meeting_window)));
     }
-    run_pieces(static_cast<int>(parts / 2), [&](int index) {
+    run_pieces(static_cast<int>(parts / 2), threads, [&](int index) {
         const auto k = 2 * static_cast<std::uint64_t>(index);
         decode_pair(segments_[k], segments_[k + 1], table_, stream_, stop(k), stop(k + 1), count);
     });

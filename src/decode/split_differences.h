@@ -24,10 +24,10 @@ namespace rawvane {
 class split_differences {
 public:
     // Decodes `count` codes from the start of `stream` (one bits past its end)
-    // with `table`, in `pairs` pairs of segments, each pair on one thread. The
-    // table's differences must fit 16 bits.
+    // with `table`, in `pairs` pairs of segments, each pair on one of up to
+    // `threads` threads. The table's differences must fit 16 bits.
     split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream, std::int64_t count,
-                      int pairs);
+                      int pairs, int threads);
 
     // Differences [first, first + n) of the decoded codes, into `out`.
     void copy(std::int64_t first, int n, std::int16_t* out) const;

@@ -34,13 +34,14 @@ std::size_t data_bytes(std::span<const std::uint8_t> file, std::size_t begin, st
 
 }  // namespace
 
-unstuffed_stream::unstuffed_stream(std::span<const std::uint8_t> file, std::int64_t start, std::size_t most)
+unstuffed_stream::unstuffed_stream(std::span<const std::uint8_t> file, std::int64_t start, std::size_t most,
+                                   int threads)
     : file_(file), rest_(std::max(start, static_cast<std::int64_t>(file.size()))) {
     const std::size_t size = file.size();
     const std::size_t at = start < 0 ? size : std::min(static_cast<std::size_t>(start), size);
     // No more file than `most` data bytes can come from.
     const std::size_t end = size - at > 2 * most ? at + 2 * most : size;
-    const int count = piece_count(static_cast<std::int64_t>(end - at), least_piece_bytes);
+    const int count = piece_count(static_cast<std::int64_t>(end - at), least_piece_bytes, threads);
     for (int k = 0; k < count; ++k) {
         std::size_t begin = at + (end - at) * static_cast<std::size_t>(k) / static_cast<std::size_t>(count);
         while (k > 0 && begin < end && file[begin - 1] == 0xFF) ++begin;
@@ -48,7 +49,7 @@ unstuffed_stream::unstuffed_stream(std::span<const std::uint8_t> file, std::int6
         if (pieces_.size() > 1) pieces_[pieces_.size() - 2].end = begin;
     }
     std::vector<std::size_t> counts(pieces_.size());
-    run_pieces(static_cast<int>(pieces_.size()), [&](int k) {
+    run_pieces(static_cast<int>(pieces_.size()), threads, [&](int k) {
         const piece& p = pieces_[static_cast<std::size_t>(k)];
         counts[static_cast<std::size_t>(k)] = data_bytes(file, p.begin, p.end);
     });
@@ -58,7 +59,7 @@ unstuffed_stream::unstuffed_stream(std::span<const std::uint8_t> file, std::int6
         total += counts[k];
     }
     bytes_.resize(std::min(total, most));
-    run_pieces(static_cast<int>(pieces_.size()), [&](int k) {
+    run_pieces(static_cast<int>(pieces_.size()), threads, [&](int k) {
         const piece& p = pieces_[static_cast<std::size_t>(k)];
         std::size_t to = p.first;
         for_each_run(file, p.begin, p.end, [&](std::size_t from, std::size_t length) {

@@ -19,8 +19,8 @@ namespace rawvane {
 class unstuffed_stream {
 public:
     // The data bytes of the stream at `start` in `file`, as the bit reader takes
-    // them, up to `most` of them.
-    unstuffed_stream(std::span<const std::uint8_t> file, std::int64_t start, std::size_t most);
+    // them, up to `most` of them, found on up to `threads` threads.
+    unstuffed_stream(std::span<const std::uint8_t> file, std::int64_t start, std::size_t most, int threads);
 
     std::span<const std::uint8_t> bytes() const { return bytes_; }
 

@@ -9,6 +9,7 @@
 #include "driver/options.h"
 #include "driver/output_file.h"
 #include "driver/pipeline.h"
+#include "driver/session.h"
 
 namespace rawvane {
 
@@ -38,14 +39,14 @@ int run(int argc, char** argv) {
         print_usage(stderr, argc == 1 ? argv[0] : "rawvane");
         return 1;
     }
-    const options_read read = read_options(argc, argv);
+    session run;
+    const options_read read = read_options(argc, argv, run.options);
     if (read.exit_status >= 0) return read.exit_status;
     install_output_cleanup();
     // 2 once any file was not converted, or converted from data that ended too soon.
     int exit_status = 0;
-    written_outputs written_this_run;
     for (int arg = read.first_file; arg < argc; ++arg) {
-        const file_outcome outcome = convert_file(argv[arg], written_this_run).outcome();
+        const file_outcome outcome = convert_file(run, argv[arg]).outcome();
         if (outcome == file_outcome::fatal) return 1;
         if (outcome != file_outcome::converted) exit_status = 2;
     }

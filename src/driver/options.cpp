@@ -53,7 +53,7 @@ double parse_double_value(const char* text) {
 
 namespace {
 
-void choose_writer(output_writer writer, const char* extension) {
+void choose_writer(conversion_options& options, output_writer writer, const char* extension) {
     options.writer = writer;
     std::memcpy(options.output_extension, extension, sizeof options.output_extension);
 }
@@ -72,7 +72,7 @@ bool takes_value(const char* argument) {
 }
 
 // -o names a folder that is there: a typing error must not fail every file.
-bool output_directory_usable() {
+bool output_directory_usable(const conversion_options& options) {
     const char* folder = options.output_directory;
     if (!folder) return true;
     struct stat info {};
@@ -85,7 +85,7 @@ bool output_directory_usable() {
 }
 
 // The choices that only make sense together, checked once all options are read.
-bool options_agree() {
+bool options_agree(const conversion_options& options) {
     if (options.black_and_white && options.writer != write_ppm) {
         std::fprintf(stderr, "Black and white not supported for this output format\n");
         return false;
@@ -94,7 +94,7 @@ bool options_agree() {
         std::fprintf(stderr, "An output folder (-o) cannot be used with standard output (-c)\n");
         return false;
     }
-    return output_directory_usable();
+    return output_directory_usable(options);
 }
 
 options_read unknown_option(int arg, const char* option) {
@@ -104,7 +104,7 @@ options_read unknown_option(int arg, const char* option) {
 
 }  // namespace
 
-options_read read_options(int argc, char** argv) {
+options_read read_options(int argc, char** argv, conversion_options& options) {
     options.writer = write_ppm;
     int arg = 1;
     if (arg >= argc || argv[arg][0] != '-') return {arg, -1};
@@ -126,9 +126,9 @@ options_read read_options(int argc, char** argv) {
             value = argv[++arg];
         }
         switch (option[1]) {
-        case '2': choose_writer(write_ppm, ".ppm"); break;
-        case '3': choose_writer(write_psd, ".psd"); break;
-        case '4': choose_writer(write_png, ".png"); break;
+        case '2': choose_writer(options, write_ppm, ".ppm"); break;
+        case '3': choose_writer(options, write_psd, ".psd"); break;
+        case '4': choose_writer(options, write_png, ".png"); break;
         case 'B': options.thermal_comp = parse_int_value(value); break;
         case 'L': options.low_light = parse_int_value(value); break;
         case 'b':
@@ -149,7 +149,7 @@ options_read read_options(int argc, char** argv) {
         }
         ++arg;
     }
-    return {arg, options_agree() ? -1 : 1};
+    return {arg, options_agree(options) ? -1 : 1};
 }
 
 }  // namespace rawvane

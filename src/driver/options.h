@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/state.h"
+
 namespace rawvane {
 
 // What reading the options leaves to do.
@@ -11,8 +13,8 @@ struct options_read {
     int exit_status;  // the run ends here with this status (help, version, an error); -1 to go on
 };
 
-// Reads the options from argv[1] on. Errors are reported before returning.
-options_read read_options(int argc, char** argv);
+// Reads the options from argv[1] on into `options`. Errors are reported before returning.
+options_read read_options(int argc, char** argv, conversion_options& options);
 
 // The leading numeric part of a value, or 0 when it has none. Integers
 // saturate at the ends of the signed 32-bit range; only decimal text is read.

@@ -5,9 +5,8 @@
 
 namespace rawvane {
 
-char output_name[output_name_size];
-
-bool make_output_name(const char* input_path, const char* extension, const char* directory) {
+bool make_output_name(const char* input_path, const char* extension, const char* directory,
+                      output_name_text& output_name) {
     const char* last_component = std::strrchr(input_path, '/');
     last_component = last_component ? last_component + 1 : input_path;
     const char* dot = std::strrchr(last_component, '.');

@@ -1,16 +1,14 @@
 #include "driver/pipeline.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
-#include "common/input_file.h"
-#include "common/pixel_buffer.h"
-#include "common/state.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
 #include "identify/identify.h"
+#include "output/picture.h"
 #include "output/white_level.h"
 #include "output/writers.h"
 #include "process/interpolate.h"
@@ -19,81 +17,52 @@ namespace rawvane {
 
 namespace {
 
-// Pixels of the buffer `image` points at, for its release.
-std::size_t image_pixels = 0;
-
-std::size_t pixel_count() {
-    return static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width);
-}
-
 bool same_file(const char* a, const char* b) {
     struct stat sa {}, sb {};
     if (::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-report_subject subject_of(const char* path) {
-    return {path, {camera.model, static_cast<std::size_t>(model_length())}, output_name, output_name_size - 1};
+// Interpolation with the 24-bit writer's white level counted from each row as
+// soon as it is final, while it is still in the cache, instead of in a pass of
+// its own: one histogram per piece of the work, added up afterwards.
+status interpolate_counting_white(conversion& job, std::int32_t black) {
+    std::vector<magnitude_counts> counted;
+    const finished_rows counting = {
+        [&counted](int pieces) { counted.assign(static_cast<std::size_t>(pieces), magnitude_counts{}); },
+        [&counted, &job](int piece, int row) {
+            // Image rows to picture rows: those of the border are not written out.
+            const int y = row - image_border;
+            if (y >= 0 && y < picture_height(job.camera))
+                count_picture_row(job, y, counted[static_cast<std::size_t>(piece)]);
+        },
+    };
+    const status interpolated = interpolate_in_place(job, black, &counting);
+    magnitude_counts total{};
+    for (const magnitude_counts& counts : counted) add_counts(total, counts);
+    job.white_level = white_level_of(job, total);
+    return interpolated;
 }
 
-}  // namespace
-
-status load_image(const char* path) {
-    image_pixels = pixel_count();
-    image = allocate_pixels(image_pixels);
-    if (!image) return status::allocation_failed("image calloc failed", errno);
-    camera.black = 0;
-    std::fprintf(stderr, "Loading %.*s image from %s...\n", model_length(), camera.model, path);
-    const status loaded = camera.loader();
-    input_file.close();
-    // Named at once: the picture is still converted, and the messages that follow are about it.
-    if (loaded.code() == status_code::data_cut_short) report(loaded, subject_of(path));
-    return loaded;
-}
-
-status prepare_image() {
-    const bool subtracting = camera.black != 0 && options.thermal_comp != 0;
-    if (subtracting) std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
-    // Interpolation keeps the original samples it still needs by itself, and
-    // nothing else reads a copy: `image_copy` is never filled. It also takes the
-    // black level off every sample as it reads it: the writers read only pixels
-    // that it rewrites.
-    if (options.interp_mode >= 0) {
-        std::fprintf(stderr, "First interpolation...\n");
-        // The 24-bit writer's white level is counted from each row as soon as it is
-        // final, while it is still in the cache, instead of in a pass of its own.
-        const bool counting = options.writer == write_ppm;
-        return interpolate_in_place(subtracting ? camera.black : 0, counting ? &white_level_counting() : nullptr);
-    }
-    if (subtracting) subtract_black();
-    return status::ok();
-}
-
-void release_image() {
-    release_pixels(image, image_pixels);
-    image = nullptr;
-    drop_counted_white_level();
-}
-
-namespace {
-
-status write_output(const char* path, written_outputs& written_this_run) {
+status write_output(conversion& job, const char* path, output_name_text& output_name,
+                    written_outputs& written_this_run) {
+    const conversion_options& options = job.options;
     if (options.to_stdout) {
-        std::strcpy(output_name, "standard output");
+        std::snprintf(output_name, sizeof output_name, "%s", "standard output");
         std::fprintf(stderr, "Writing data to %s...\n", output_name);
-        const status written = options.writer(stdout);
+        const status written = options.writer(job, stdout);
         // A run that ends here leaves what was written to standard output as it is.
         if (written.outcome() == file_outcome::fatal) return written;
         return finish_stdout(written);
     }
-    if (!make_output_name(path, options.output_extension, options.output_directory))
+    if (!make_output_name(path, options.output_extension, options.output_directory, output_name))
         return status::refusal(status_code::output_name_too_long);
     if (std::strcmp(output_name, path) == 0 || same_file(output_name, path))
         return status::refusal(status_code::output_overwrites_input);
     output_file out;
     if (status begun = begin_output(output_name, out); !begun.is_ok()) return begun;
     std::fprintf(stderr, "Writing data to %s...\n", output_name);
-    const status written = options.writer(out.stream);
+    const status written = options.writer(job, out.stream);
     if (written.outcome() == file_outcome::fatal) {
         abandon_output(out);
         return written;
@@ -105,43 +74,82 @@ status write_output(const char* path, written_outputs& written_this_run) {
 
 // A later file of the run whose output an earlier one wrote is refused before
 // it is loaded. Standard output takes every picture in turn.
-status check_output_unwritten(const char* path, const written_outputs& written_this_run) {
+status check_output_unwritten(const conversion& job, const char* path, const written_outputs& written_this_run,
+                              output_name_text& output_name) {
+    const conversion_options& options = job.options;
     if (options.to_stdout) return status::ok();
     // A name that does not fit is refused later, where it always was.
-    if (!make_output_name(path, options.output_extension, options.output_directory)) return status::ok();
+    if (!make_output_name(path, options.output_extension, options.output_directory, output_name)) return status::ok();
     if (written_this_run.holds(output_name)) return status::refusal(status_code::output_already_written);
     return status::ok();
 }
 
+report_subject subject_of(const conversion& job, const char* path, const output_name_text& output_name) {
+    return {path, job.camera.model_name(), output_name, output_name_size - 1};
+}
+
 // A file cut short is converted all the same, and what it comes to is its
 // loader's status, unless a later stage fails.
-status convert_identified(const char* path, written_outputs& written_this_run) {
-    const status loaded = load_image(path);
-    status result = loaded.has_picture() ? prepare_image() : loaded;
-    if (result.is_ok()) result = write_output(path, written_this_run);
-    release_image();
+status convert_identified(conversion& job, const char* path, output_name_text& output_name,
+                          written_outputs& written_this_run) {
+    const status loaded = load_image(job, path);
+    // Named at once: the picture is still converted, and the messages that follow are about it.
+    if (loaded.code() == status_code::data_cut_short) report(loaded, subject_of(job, path, output_name));
+    status result = loaded.has_picture() ? prepare_image(job) : loaded;
+    if (result.is_ok()) result = write_output(job, path, output_name, written_this_run);
+    job.release_image();
     return result.is_ok() ? loaded : result;
 }
 
 }  // namespace
 
-void subtract_black() {
-    const std::int32_t black = camera.black;
-    std::uint16_t* value = &image[0][0];
-    std::uint16_t* end = value + pixel_count() * 4;
+status load_image(conversion& job, const char* path) {
+    if (status allocated = job.allocate_image(); !allocated.is_ok()) return allocated;
+    job.camera.black = 0;
+    std::fprintf(stderr, "Loading %.*s image from %s...\n", job.camera.model_length(), job.camera.model, path);
+    const status loaded = job.camera.loader(job);
+    job.input.close();
+    return loaded;
+}
+
+status prepare_image(conversion& job) {
+    const camera_info& camera = job.camera;
+    const conversion_options& options = job.options;
+    const bool subtracting = camera.black != 0 && options.thermal_comp != 0;
+    if (subtracting) std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
+    // Interpolation keeps the original samples it still needs by itself, and
+    // nothing else reads a copy of the image. It also takes the black level off
+    // every sample as it reads it: the writers read only pixels that it rewrites.
+    if (options.interp_mode >= 0) {
+        std::fprintf(stderr, "First interpolation...\n");
+        const std::int32_t black = subtracting ? camera.black : 0;
+        if (options.writer == write_ppm) return interpolate_counting_white(job, black);
+        return interpolate_in_place(job, black);
+    }
+    if (subtracting) subtract_black(job);
+    return status::ok();
+}
+
+void subtract_black(conversion& job) {
+    const std::int32_t black = job.camera.black;
+    std::uint16_t* value = &job.image[0][0];
+    std::uint16_t* end = value + job.pixel_count() * 4;
     for (; value != end; ++value) *value = *value > black ? static_cast<std::uint16_t>(*value - black) : 0;
 }
 
-status convert_file(const char* path, written_outputs& written_this_run) {
-    status result = open_and_identify(path);
-    if (result.is_ok()) result = check_output_unwritten(path, written_this_run);
+status convert_file(session& run, const char* path) {
+    conversion job(run.options, run.speed, run.carried);
+    output_name_text output_name = {};
+    status result = open_and_identify(job, path, run.limits);
+    if (result.is_ok()) result = check_output_unwritten(job, path, run.written, output_name);
     if (result.is_ok()) {
-        result = convert_identified(path, written_this_run);
+        result = convert_identified(job, path, output_name, run.written);
     } else {
-        input_file.close();
+        job.input.close();
     }
+    run.carried = job.carried();
     // A file cut short was named as soon as its loader returned.
-    if (result.code() != status_code::data_cut_short) report(result, subject_of(path));
+    if (result.code() != status_code::data_cut_short) report(result, subject_of(job, path, output_name));
     return result;
 }
 

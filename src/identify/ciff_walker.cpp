@@ -2,10 +2,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "common/input_file.h"
-#include "common/state.h"
+#include "common/byte_order.h"
 #include "decode/huffman_tree.h"
-#include "identify/byte_order.h"
 #include "identify/walk_support.h"
 #include "identify/walkers.h"
 
@@ -39,17 +37,23 @@ struct block_key_hash {
 
 class ciff_walk {
 public:
+    ciff_walk(conversion& job, const walk_limits& limits)
+        : job_(job), input_file(job.input), camera(job.camera), budget_(limits) {}
     void walk(std::int32_t start, std::int32_t length);
-    // Building the trees is the only costly effect and the last table met wins,
-    // so the trees are built once, after the walk.
+    // The last table met names the decoder trees.
     void finish() const {
-        if (decoder_table_) init_trees(*decoder_table_);
+        if (decoder_table_) camera.trees = canon_tables(*decoder_table_);
     }
     const walk_report& report() const { return budget_.report(); }
 
 private:
     void treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t data);
+    std::uint32_t u32() { return get_u32(input_file, camera.byte_order); }
+    std::uint16_t u16() { return get_u16(input_file, camera.byte_order); }
 
+    conversion& job_;
+    input_stream& input_file;
+    camera_info& camera;
     walk_budget budget_;
     string_skipper maker_strings_;
     // The blocks being walked, each inside the one before; a set, so that a
@@ -60,21 +64,21 @@ private:
 
 void ciff_walk::walk(std::int32_t start, std::int32_t length) {
     if (budget_.exhausted()) return;
-    if (open_blocks_.size() >= static_cast<std::size_t>(walker_limits.max_depth)) {
+    if (open_blocks_.size() >= static_cast<std::size_t>(budget_.limits().max_depth)) {
         budget_.leave_out_block();
         return;
     }
     input_file.seek(position_at(start, static_cast<std::uint32_t>(length) - 4));
-    const std::uint32_t directory = get_u32(input_file);
+    const std::uint32_t directory = u32();
     input_file.seek(position_at(start, directory));
     const block_key key{start, input_file.tell()};
     if (open_blocks_.contains(key) || !budget_.enter_directory()) return;
-    const std::uint16_t count = get_u16(input_file);
+    const std::uint16_t count = u16();
     open_blocks_.insert(key);
-    for (std::uint32_t i = 0; i < count && !at_end_of_input() && budget_.take_entry(); ++i) {
-        const std::uint16_t tag = get_u16(input_file);
-        const auto size = static_cast<std::int32_t>(get_u32(input_file));
-        const std::int32_t data = position_at(start, get_u32(input_file));
+    for (std::uint32_t i = 0; i < count && !at_end_of_input(input_file) && budget_.take_entry(); ++i) {
+        const std::uint16_t tag = u16();
+        const auto size = static_cast<std::int32_t>(u32());
+        const std::int32_t data = position_at(start, u32());
         const std::int64_t next_entry = input_file.tell();
         treat_entry(tag, size, data);
         if (budget_.exhausted()) break;
@@ -88,21 +92,21 @@ void ciff_walk::treat_entry(std::uint16_t tag, std::int32_t size, std::int32_t d
         walk(data, size);
     } else if (tag == make_and_model_tag) {
         input_file.seek(data);
-        if (maker_strings_.skip(budget_)) read_model(budget_);
+        if (maker_strings_.skip(input_file, budget_)) read_model(job_, budget_);
     } else if (tag == sensor_info_tag) {
         input_file.seek(position_at(data, 2));  // the first field is not used
-        camera.sensor_width = get_u16(input_file);
-        camera.sensor_height = get_u16(input_file);
+        camera.sensor_width = u16();
+        camera.sensor_height = u16();
     } else if (tag == decoder_table_tag) {
         input_file.seek(data);
-        decoder_table_ = get_u32(input_file);
+        decoder_table_ = u32();
     }
 }
 
 }  // namespace
 
-walk_report parse_ciff(std::int32_t start, std::int32_t length) {
-    ciff_walk walk;
+walk_report parse_ciff(conversion& job, const walk_limits& limits, std::int32_t start, std::int32_t length) {
+    ciff_walk walk(job, limits);
     walk.walk(start, length);
     walk.finish();
     return walk.report();

@@ -1,18 +1,20 @@
 // Camera identification: opens a file, walks its container and matches the model.
 #pragma once
 
+#include "common/conversion.h"
 #include "common/status.h"
 #include "identify/walk_limits.h"
 
 namespace rawvane {
 
-// Fills `camera` and leaves `input_file` open where the camera's loader expects it.
-// On failure `input_file` may still be open.
-status open_and_identify(const char* path);
+// Opens `path` as the conversion's input, fills its `camera` and leaves the
+// input where the camera's loader expects it. On failure the input may still
+// be open. The container walk keeps within `limits`.
+status open_and_identify(conversion& job, const char* path, const walk_limits& limits = {});
 
-// The same for a file already open in `input_file` (held in memory by the
+// The same for a conversion whose input is already open (held in memory by the
 // caller). `walk`, when given, receives the work the container walk did (all
 // zero when no walker ran).
-status identify_input(walk_report* walk = nullptr);
+status identify_input(conversion& job, const walk_limits& limits = {}, walk_report* walk = nullptr);
 
 }  // namespace rawvane

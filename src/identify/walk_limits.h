@@ -10,6 +10,7 @@
 
 namespace rawvane {
 
+// The defaults hold for a run; fuzz harnesses and tests may pass tighter ones.
 struct walk_limits {
     // CIFF blocks open inside each other. Camera files nest three deep and
     // editors add no levels; the cap also bounds the walk's recursion.
@@ -34,10 +35,7 @@ struct walk_limits {
     std::int64_t max_scanned_bytes = 1 << 20;
 };
 
-// Fuzz harnesses may tighten these.
-extern walk_limits walker_limits;
-
-// The work one walk did, counted against `walker_limits`.
+// The work one walk did, counted against its limits.
 struct walk_report {
     std::int64_t directories = 0;
     std::int64_t entries = 0;

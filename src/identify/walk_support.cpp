@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/input_file.h"
-#include "common/state.h"
-
 namespace rawvane {
 
-walk_limits walker_limits;
-
-bool at_end_of_input() { return input_file.tell() >= input_file.size(); }
+bool at_end_of_input(const input_stream& input) { return input.tell() >= input.size(); }
 
 bool walk_budget::take(std::int64_t& used, std::int64_t amount, std::int64_t cap) {
     if (exhausted_ || used + amount > cap) {
@@ -22,15 +17,15 @@ bool walk_budget::take(std::int64_t& used, std::int64_t amount, std::int64_t cap
     return true;
 }
 
-bool read_model(walk_budget& budget) {
-    const std::int64_t available = std::max<std::int64_t>(input_file.size() - input_file.tell(), 0);
+bool read_model(conversion& job, walk_budget& budget) {
+    const std::int64_t available = std::max<std::int64_t>(job.input.size() - job.input.tell(), 0);
     if (!budget.take_scan(std::min<std::int64_t>(available, model_size))) return false;
-    input_file.read(camera.model, model_size);
+    job.input.read(job.camera.model, model_size);
     return true;
 }
 
-bool string_skipper::skip(walk_budget& budget) {
-    if (at_end_of_input()) return true;
+bool string_skipper::skip(input_stream& input_file, walk_budget& budget) {
+    if (at_end_of_input(input_file)) return true;
     const std::int64_t from = input_file.tell();
     // The first run ending past `from` is the only one that can hold it, and
     // any other run lies beyond that one's start.

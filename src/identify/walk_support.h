@@ -5,6 +5,7 @@
 #include <map>
 #include <memory_resource>
 
+#include "common/conversion.h"
 #include "identify/walk_limits.h"
 
 namespace rawvane {
@@ -18,18 +19,21 @@ inline std::int32_t position_at(std::int32_t start, std::uint32_t offset) {
 // True once the stream sits at or past the end, where every read yields 0xFF
 // bytes and leaves the position alone: an entry read there carries tag 0xFFFF,
 // which no walker uses, so the rest of a directory can be passed over unread.
-bool at_end_of_input();
+bool at_end_of_input(const input_stream& input);
 
-// Counts what one walk has read against `walker_limits`. Every request is
+// Counts what one walk has read against its limits. Every request is
 // checked before the work it stands for; once any cap refuses one, the walk is
 // over and every further request is refused.
 class walk_budget {
 public:
-    bool enter_directory() { return take(report_.directories, 1, walker_limits.max_directories); }
-    bool take_entry() { return take(report_.entries, 1, walker_limits.max_entries); }
-    bool take_scan(std::int64_t bytes) { return take(report_.scanned_bytes, bytes, walker_limits.max_scanned_bytes); }
+    explicit walk_budget(const walk_limits& limits) : limits_(limits) {}
+
+    bool enter_directory() { return take(report_.directories, 1, limits_.max_directories); }
+    bool take_entry() { return take(report_.entries, 1, limits_.max_entries); }
+    bool take_scan(std::int64_t bytes) { return take(report_.scanned_bytes, bytes, limits_.max_scanned_bytes); }
     // Bytes that may still be scanned.
-    std::int64_t scan_room() const { return exhausted_ ? 0 : walker_limits.max_scanned_bytes - report_.scanned_bytes; }
+    std::int64_t scan_room() const { return exhausted_ ? 0 : limits_.max_scanned_bytes - report_.scanned_bytes; }
+    const walk_limits& limits() const { return limits_; }
     // A block left out for lying too deep; the rest of the walk goes on.
     void leave_out_block() { report_.cut_short = true; }
     bool exhausted() const { return exhausted_; }
@@ -38,6 +42,7 @@ public:
 private:
     bool take(std::int64_t& used, std::int64_t amount, std::int64_t cap);
 
+    const walk_limits& limits_;
     walk_report report_;
     bool exhausted_ = false;
 };
@@ -45,7 +50,7 @@ private:
 // Copies up to 64 bytes from the current position into `camera.model`; at the
 // end of the file fewer are copied and the rest of the field stays as it was.
 // False, with nothing copied, when the budget cannot pay for the bytes.
-bool read_model(walk_budget& budget);
+bool read_model(conversion& job, walk_budget& budget);
 
 // Skips zero-terminated strings. It remembers each zero-free run it has
 // scanned, so that a string starting anywhere inside one is skipped without
@@ -56,7 +61,7 @@ public:
     // Moves past the string at the current position (its zero byte included),
     // or to the end of the file when no zero byte follows. False, with the
     // position left alone, when the budget runs out before the string ends.
-    bool skip(walk_budget& budget);
+    bool skip(input_stream& input, walk_budget& budget);
 
 private:
     // The runs scanned so far, by the position just past their end (past their

@@ -9,7 +9,7 @@ namespace rawvane {
 namespace {
 
 int inside(std::int32_t extent) {
-    return extent > 2 * picture_border ? extent - 2 * picture_border : 0;
+    return extent > 2 * image_border ? extent - 2 * image_border : 0;
 }
 
 struct chunk_layout {
@@ -22,15 +22,13 @@ struct chunk_layout {
     }
 };
 
-chunk_layout chunks_for(std::size_t row_bytes) {
+chunk_layout chunks_for(int height, int threads, std::size_t row_bytes) {
     // At least sixteen rows per thread, the least band the band runner hands a thread,
     // and otherwise about 8 MiB: every chunk starts the threads anew, so fewer chunks
     // cost less, while the buffers stay small beside the image. A small picture is
     // cut into quarters at least, so that its output is not held whole beside it;
     // into eighths when there are two buffers, which then hold a quarter together.
     constexpr std::size_t chunk_bytes = std::size_t{8} << 20;
-    const int height = picture_height();
-    const int threads = thread_count();
     const int buffers = threads > 1 ? 2 : 1;
     const std::size_t by_size = std::min<std::size_t>(row_bytes > 0 ? chunk_bytes / row_bytes : 1,
                                                       static_cast<std::size_t>(std::max(height / (4 * buffers), 1)));
@@ -42,22 +40,19 @@ chunk_layout chunks_for(std::size_t row_bytes) {
 
 }  // namespace
 
-int picture_width() {
-    return inside(camera.width);
-}
-int picture_height() {
-    return inside(camera.height);
+int picture_width(const camera_info& camera) { return inside(camera.width); }
+int picture_height(const camera_info& camera) { return inside(camera.height); }
+
+std::int64_t picture_pixel_count(const camera_info& camera) {
+    return static_cast<std::int64_t>(picture_width(camera)) * picture_height(camera);
 }
 
-std::int64_t picture_pixel_count() {
-    return static_cast<std::int64_t>(picture_width()) * picture_height();
-}
-
-status convert_in_chunks(std::size_t row_bytes, const char* failure_text,
+status convert_in_chunks(const conversion& job, std::size_t row_bytes, const char* failure_text,
                          const std::function<void(int y, std::uint8_t* row)>& fill,
                          const std::function<status(const std::uint8_t* row)>& emit) {
-    const int height = picture_height();
-    const chunk_layout chunks = chunks_for(row_bytes);
+    const int height = picture_height(job.camera);
+    const int threads = job.speed.threads;
+    const chunk_layout chunks = chunks_for(height, threads, row_bytes);
     // A picture of two chunks needs no more room than its own rows.
     const std::size_t buffer_rows = std::min(static_cast<std::size_t>(std::max(height, 1)),
                                              static_cast<std::size_t>(chunks.buffers * chunks.rows));
@@ -79,11 +74,11 @@ status convert_in_chunks(std::size_t row_bytes, const char* failure_text,
         };
         if (chunks.buffers == 1) {
             hand_on();
-            run_in_bands(next.first, next.end, [&](int first, int end) {
+            run_in_bands(next.first, next.end, threads, [&](int first, int end) {
                 for (int y = first; y < end; ++y) convert(y);
             });
         } else {
-            run_rows_beside(next.first, next.end, convert, hand_on);
+            run_rows_beside(next.first, next.end, threads, convert, hand_on);
         }
     }
     std::free(buffer);

@@ -14,14 +14,15 @@ constexpr std::size_t bytes_per_pixel = 6;
 
 // Samples go in little-endian: libpng is told to swap them into the file's
 // big-endian order.
-void fill_row(int y, std::uint8_t* row) {
-    convert_picture_row(y, [row](int x, const rgb_span& span) {
+void fill_row(const conversion& job, int y, std::uint8_t* row) {
+    const double brightness = job.options.brightness;
+    convert_picture_row(job, y, [row, brightness](int x, const rgb_span& span) {
         const int count = span.count;
         for (int i = 0; i < count; ++i) {
             std::uint8_t* at = row + bytes_per_pixel * static_cast<std::size_t>(x + i);
-            store_u16_le(at, linear_sample(span.r[i]));
-            store_u16_le(at + 2, linear_sample(span.g[i]));
-            store_u16_le(at + 4, linear_sample(span.b[i]));
+            store_u16_le(at, linear_sample(span.r[i], brightness));
+            store_u16_le(at + 2, linear_sample(span.g[i], brightness));
+            store_u16_le(at + 4, linear_sample(span.b[i], brightness));
         }
     });
 }
@@ -39,9 +40,10 @@ status completes(png_structp png, Step&& step) {
     return status::ok();
 }
 
-void write_header(png_structp png, png_infop info, std::FILE* out) {
+void write_header(const camera_info& camera, png_structp png, png_infop info, std::FILE* out) {
     png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture_width()), static_cast<png_uint_32>(picture_height()), 16,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture_width(camera)),
+                 static_cast<png_uint_32>(picture_height(camera)), 16,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 0);
     png_write_info(png, info);
@@ -50,7 +52,7 @@ void write_header(png_structp png, png_infop info, std::FILE* out) {
 
 }  // namespace
 
-status write_png(std::FILE* out) {
+status write_png(const conversion& job, std::FILE* out) {
     // libpng's own structures are allocations like any other.
     constexpr const char* allocation = "png calloc failed";
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -62,10 +64,12 @@ status write_png(std::FILE* out) {
     }
     // The rows are converted ahead, a chunk at a time over threads; libpng takes them in order.
     const auto write_row = [png](const std::uint8_t* row) { return completes(png, [&] { png_write_row(png, row); }); };
-    status written = completes(png, [&] { write_header(png, info, out); });
-    if (written.is_ok())
-        written = convert_in_chunks(bytes_per_pixel * static_cast<std::size_t>(picture_width()), allocation, fill_row,
-                                    write_row);
+    status written = completes(png, [&] { write_header(job.camera, png, info, out); });
+    if (written.is_ok()) {
+        const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(picture_width(job.camera));
+        const auto fill = [&job](int y, std::uint8_t* row) { fill_row(job, y, row); };
+        written = convert_in_chunks(job, row_bytes, allocation, fill, write_row);
+    }
     if (written.is_ok()) written = completes(png, [&] { png_write_end(png, nullptr); });
     png_destroy_write_struct(&png, &info);
     return written;

@@ -24,19 +24,21 @@ std::int64_t exact_gamma_pixels() {
     return exact_gamma_total.load();
 }
 
-status write_ppm(std::FILE* out) {
-    const ppm_pixels pixels({static_cast<double>(white_level()), options.gamma, options.brightness,
-                             options.black_and_white != 0, wide_vectors(), fast_gamma()});
-    const int width = picture_width();
-    const int height = picture_height();
+status write_ppm(const conversion& job, std::FILE* out) {
+    const conversion_options& options = job.options;
+    const std::int32_t white = job.white_level ? *job.white_level : measure_white_level(job);
+    const ppm_pixels pixels({static_cast<double>(white), options.gamma, options.brightness,
+                             options.black_and_white != 0, job.speed.wide_vectors, fast_gamma()});
+    const int width = picture_width(job.camera);
+    const int height = picture_height(job.camera);
     if (std::fprintf(out, "P6\n%d %d\n255\n", width, height) < 0)
         return status::system_failure(status_code::output_failed, errno);
     const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
     return convert_in_chunks(
-        row_bytes, "ppm calloc failed",
+        job, row_bytes, "ppm calloc failed",
         [&](int y, std::uint8_t* row) {
             std::int64_t exact = 0;
-            convert_picture_row(y, [&](int x, const rgb_span& span) {
+            convert_picture_row(job, y, [&](int x, const rgb_span& span) {
                 exact += pixels.store(span, row + bytes_per_pixel * static_cast<std::size_t>(x));
             });
             exact_gamma_total += exact;

@@ -35,31 +35,33 @@ constexpr std::uint8_t header_template[header_size] = {
 
 }  // namespace
 
-status write_psd(std::FILE* out) {
+status write_psd(const conversion& job, std::FILE* out) {
+    const camera_info& camera = job.camera;
+    const double brightness = job.options.brightness;
     std::uint8_t header[header_size];
     std::memcpy(header, header_template, header_size);
-    store_u32_be(header + rows_offset, static_cast<std::uint32_t>(picture_height()));
-    store_u32_be(header + columns_offset, static_cast<std::uint32_t>(picture_width()));
+    store_u32_be(header + rows_offset, static_cast<std::uint32_t>(picture_height(camera)));
+    store_u32_be(header + columns_offset, static_cast<std::uint32_t>(picture_width(camera)));
     if (status written = write_bytes(out, header, header_size); !written.is_ok()) return written;
 
     // The file holds each colour as one plane, so the whole picture is built first.
-    const auto count = static_cast<std::size_t>(picture_pixel_count());
+    const auto count = static_cast<std::size_t>(picture_pixel_count(camera));
     // calloc checks count x size for overflow itself.
     auto* planes = static_cast<std::uint8_t*>(std::calloc(count, bytes_per_pixel));
     if (!planes) return status::allocation_failed("psd calloc failed", errno);
-    const auto width = static_cast<std::size_t>(picture_width());
-    run_in_bands(0, picture_height(), [&](int first, int end) {
+    const auto width = static_cast<std::size_t>(picture_width(camera));
+    run_in_bands(0, picture_height(camera), job.speed.threads, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::size_t at = 2 * width * static_cast<std::size_t>(y);
             std::uint8_t* red = planes + at;
             std::uint8_t* green = planes + 2 * count + at;
             std::uint8_t* blue = planes + 4 * count + at;
-            convert_picture_row(y, [&](int x, const rgb_span& span) {
+            convert_picture_row(job, y, [&](int x, const rgb_span& span) {
                 for (int i = 0; i < span.count; ++i) {
                     const std::size_t offset = 2 * static_cast<std::size_t>(x + i);
-                    store_u16_be(red + offset, linear_sample(span.r[i]));
-                    store_u16_be(green + offset, linear_sample(span.g[i]));
-                    store_u16_be(blue + offset, linear_sample(span.b[i]));
+                    store_u16_be(red + offset, linear_sample(span.r[i], brightness));
+                    store_u16_be(green + offset, linear_sample(span.g[i], brightness));
+                    store_u16_be(blue + offset, linear_sample(span.b[i], brightness));
                 }
             });
         }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "common/state.h"
 
 namespace rawvane {
 
@@ -19,8 +18,8 @@ inline std::int32_t limited_sample(double value, std::int32_t top) {
 }
 
 // A sample of the 48-bit writers: the linear channel value times the brightness.
-inline std::uint16_t linear_sample(double channel) {
-    return static_cast<std::uint16_t>(limited_sample(channel * options.brightness, 65535));
+inline std::uint16_t linear_sample(double channel, double brightness) {
+    return static_cast<std::uint16_t>(limited_sample(channel * brightness, 65535));
 }
 
 }  // namespace rawvane

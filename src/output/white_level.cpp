@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <mutex>
-#include <vector>
 
 #include "common/vector_width.h"
 #include "output/picture.h"
@@ -14,7 +13,7 @@ namespace rawvane {
 
 namespace {
 
-constexpr int bin_count = 4096;
+constexpr int bin_count = static_cast<int>(magnitude_counts{}.size());
 constexpr std::int32_t bin_width = 64;
 // Every magnitude from here up, however large, counts in the last bin.
 constexpr std::int32_t last_bin_start = (bin_count - 1) * bin_width;
@@ -30,75 +29,23 @@ RAWVANE_VECTOR_LOOP void bins_of(const rgb_span& span, int* __restrict bins) {
     for (int i = 0; i < count; ++i) bins[i] = magnitude_bin(span.magnitude_sq[i]);
 }
 
-// 64-bit counters: no picture size can make a count wrap.
-using histogram = std::array<std::int64_t, bin_count>;
+}  // namespace
 
-void add_counts(histogram& total, const histogram& counts) {
+void add_counts(magnitude_counts& total, const magnitude_counts& counts) {
     for (std::size_t bin = 0; bin < total.size(); ++bin) total[bin] += counts[bin];
 }
 
-void count_rows(int first, int end, histogram& counts) {
-    const bool wide = wide_vectors();
-    for (int y = first; y < end; ++y) {
-        convert_picture_row(y, [&counts, wide](int, const rgb_span& span) {
-            const int count = span.count;
-            int bins[rgb_span_size];
-            run_vector_loop<bins_of>(wide, span, bins);
-            for (int i = 0; i < count; ++i) ++counts[static_cast<std::size_t>(bins[i])];
-        });
-    }
-}
-
-// Counts made while interpolation finished the rows, one histogram per piece of
-// its work, until `white_level()` takes them.
-std::vector<histogram> counted_ahead;
-bool counts_waiting = false;
-
-const finished_rows counting = {
-    [](int pieces) { counted_ahead.assign(static_cast<std::size_t>(pieces), histogram{}); },
-    [](int piece, int row) {
-        // Image rows to picture rows: those of the border are not written out.
-        const int y = row - picture_border;
-        if (y >= 0 && y < picture_height()) count_rows(y, y + 1, counted_ahead[static_cast<std::size_t>(piece)]);
-    },
-};
-
-histogram counted_picture() {
-    histogram total{};
-    if (counts_waiting) {
-        for (const histogram& counts : counted_ahead) add_counts(total, counts);
-        drop_counted_white_level();
-        return total;
-    }
-    std::mutex adding;
-    // Each band counts its rows on its own; the counts are added up afterwards, which
-    // gives the same histogram in any order.
-    run_in_bands(0, picture_height(), [&](int first, int end) {
-        histogram counts{};
-        count_rows(first, end, counts);
-        const std::lock_guard<std::mutex> lock(adding);
-        add_counts(total, counts);
+void count_picture_row(const conversion& job, int y, magnitude_counts& counts) {
+    convert_picture_row(job, y, [&counts, wide = job.speed.wide_vectors](int, const rgb_span& span) {
+        const int count = span.count;
+        int bins[rgb_span_size];
+        run_vector_loop<bins_of>(wide, span, bins);
+        for (int i = 0; i < count; ++i) ++counts[static_cast<std::size_t>(bins[i])];
     });
-    return total;
 }
 
-}  // namespace
-
-const finished_rows& white_level_counting() {
-    // No rows handed over (a picture too small to have any) count as none at all.
-    counted_ahead.clear();
-    counts_waiting = true;
-    return counting;
-}
-
-void drop_counted_white_level() {
-    counted_ahead = {};
-    counts_waiting = false;
-}
-
-std::int32_t white_level() {
-    const histogram counts = counted_picture();
-    const auto threshold = static_cast<std::int64_t>(static_cast<double>(picture_pixel_count()) * 0.01);
+std::int32_t white_level_of(const conversion& job, const magnitude_counts& counts) {
+    const auto threshold = static_cast<std::int64_t>(static_cast<double>(picture_pixel_count(job.camera)) * 0.01);
     std::int64_t brighter = 0;
     int white_bin = -1;
     for (int bin = bin_count - 1; bin >= 0; --bin) {
@@ -109,6 +56,20 @@ std::int32_t white_level() {
         }
     }
     return std::max(least_white, white_bin * bin_width + bin_width - 1);
+}
+
+std::int32_t measure_white_level(const conversion& job) {
+    magnitude_counts total{};
+    std::mutex adding;
+    // Each band counts its rows on its own; the counts are added up afterwards, which
+    // gives the same histogram in any order.
+    run_in_bands(0, picture_height(job.camera), job.speed.threads, [&](int first, int end) {
+        magnitude_counts counts{};
+        for (int y = first; y < end; ++y) count_picture_row(job, y, counts);
+        const std::lock_guard<std::mutex> lock(adding);
+        add_counts(total, counts);
+    });
+    return white_level_of(job, total);
 }
 
 }  // namespace rawvane

@@ -1,6 +1,5 @@
 #include "process/color.h"
 
-#include "common/state.h"
 #include "common/vector_width.h"
 
 namespace rawvane {
@@ -38,7 +37,7 @@ void invert_in_place(double (&work)[3][6]) {
 
 }  // namespace
 
-void compute_cmyg_matrix() {
+void compute_cmyg_matrix(camera_info& camera) {
     for (auto& row : camera.cmyg_matrix) {
         for (double& element : row) element = 0;
     }
@@ -61,8 +60,8 @@ void compute_cmyg_matrix() {
     }
 }
 
-rgb_converter::rgb_converter()
-    : three_colors_(camera.color_count == 3), wide_(wide_vectors()), clip_(camera.clip_max) {
+rgb_converter::rgb_converter(const camera_info& camera, bool wide_vectors)
+    : three_colors_(camera.color_count == 3), wide_(wide_vectors), clip_(camera.clip_max) {
     for (int c = 0; c < 3; ++c) {
         color_mul_[c] = camera.color_mul[c];
         for (int k = 0; k < 4; ++k) matrix_[c][k] = camera.cmyg_matrix[c][k];
@@ -103,6 +102,8 @@ void rgb_converter::convert(const pixel* pixels, int count, rgb_span& out) const
     run_vector_loop<convert_loops>(wide_, *this, pixels, count, out);
 }
 
-void pixel_to_rgb(rgb_value& out, const std::uint16_t channels[4]) { rgb_converter()(out, channels); }
+void pixel_to_rgb(const camera_info& camera, rgb_value& out, const std::uint16_t channels[4]) {
+    rgb_converter(camera, false)(out, channels);
+}
 
 }  // namespace rawvane

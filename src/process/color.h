@@ -16,9 +16,10 @@ struct rgb_value {
 };
 
 // Builds `camera.cmyg_matrix` from the four-colour filter responses and `camera.color_mul`.
-void compute_cmyg_matrix();
+void compute_cmyg_matrix(camera_info& camera);
 
-void pixel_to_rgb(rgb_value& out, const std::uint16_t channels[4]);
+// A pixel's channels as red, green and blue for `camera`.
+void pixel_to_rgb(const camera_info& camera, rgb_value& out, const std::uint16_t channels[4]);
 
 // The results of `pixel_to_rgb` for a run of pixels, one array per field, so
 // that loops over them can work on several pixels at once.
@@ -36,7 +37,8 @@ struct rgb_span {
 // inline and with nothing to reload from `camera` between pixels.
 class rgb_converter {
 public:
-    rgb_converter();
+    // `wide_vectors` as `speed_settings` says.
+    rgb_converter(const camera_info& camera, bool wide_vectors);
 
     // Converts `count` (at most rgb_span_size) pixels.
     void convert(const pixel* pixels, int count, rgb_span& out) const;

@@ -8,9 +8,6 @@ namespace rawvane {
 
 namespace {
 
-// Pixels closer than this to an edge are left alone, so the 5 x 5 window stays inside.
-constexpr int border = 4;
-
 constexpr std::int32_t estimate_weight = 100;
 constexpr std::int32_t straight_weight = 128;  // neighbour directly above or below
 constexpr std::int32_t diagonal_weight = 64;
@@ -24,15 +21,15 @@ const std::int32_t* plane(const std::int32_t* row, int parity, int width) {
     return parity ? row + even_count(width) : row;
 }
 
-pixel_class make_class(int row_phase, int parity) {
+pixel_class make_class(const camera_info& camera, int row_phase, int parity) {
     // Eight rows down keeps every row index positive; the pattern repeats every 8 rows.
     const int row = row_phase + 8;
     pixel_class result;
-    result.color = cfa_color(row, parity);
+    result.color = camera.cfa_color(row, parity);
     for (int k = -1; k <= 1; ++k) {
-        const bool same_color_triple = cfa_color(row + 2 * k, parity) == result.color;
+        const bool same_color_triple = camera.cfa_color(row + 2 * k, parity) == result.color;
         for (int x = -1; x <= 1; ++x) {
-            const int color = cfa_color(row + k, parity + x + 2);
+            const int color = camera.cfa_color(row + k, parity + x + 2);
             neighbour_step step{k, x, color, same_color_triple, estimate_weight};
             if (!same_color_triple) {
                 // No far pixel of the centre's colour lies in this direction, so the
@@ -70,28 +67,29 @@ namespace avx2 {
 }  // namespace avx2
 #endif
 
-const kernel_loops* widest_loops() {
+const kernel_loops* widest_loops(bool wide_vectors) {
 #if defined(__x86_64__)
-    if (wide_vectors()) return &avx2::loops;
+    if (wide_vectors) return &avx2::loops;
 #endif
     return &baseline::loops;
 }
 
 }  // namespace
 
-neighbour_plan make_neighbour_plan() {
+neighbour_plan make_neighbour_plan(const camera_info& camera, bool wide_vectors) {
     neighbour_plan plan;
-    plan.loops = widest_loops();
+    plan.loops = widest_loops(wide_vectors);
     for (int phase = 0; phase < 8; ++phase) {
-        for (int parity = 0; parity < 2; ++parity) plan.classes[phase][parity] = make_class(phase, parity);
+        for (int parity = 0; parity < 2; ++parity) plan.classes[phase][parity] = make_class(camera, phase, parity);
     }
     return plan;
 }
 
 void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t black,
                      std::int32_t* samples) {
-    plan.loops->extract_plane(row_pixels, cfa_color(row, 0), even_count(width), black, samples);
-    plan.loops->extract_plane(row_pixels + 1, cfa_color(row, 1), width / 2, black, samples + even_count(width));
+    plan.loops->extract_plane(row_pixels, plan.classes[row & 7][0].color, even_count(width), black, samples);
+    plan.loops->extract_plane(row_pixels + 1, plan.classes[row & 7][1].color, width / 2, black,
+                              samples + even_count(width));
 }
 
 void interpolate_row(const neighbour_plan& plan, const row_window& window, std::int32_t bias, int colors,
@@ -101,9 +99,9 @@ void interpolate_row(const neighbour_plan& plan, const row_window& window, std::
     constexpr int span = 256;
     std::int32_t sums[4][span];
     for (int parity = 0; parity < 2; ++parity) {
-        // Columns border .. width - border - 1 of this parity are 2i + parity for i from 2 on.
+        // Columns image_border .. width - image_border - 1 of this parity are 2i + parity for i from 2 on.
         const int first = 2;
-        const int end = (width - border - 1 - parity) / 2 + 1;
+        const int end = (width - image_border - 1 - parity) / 2 + 1;
         const pixel_class& cls = plan.classes[window.row & 7][parity];
         for (int start = first; start < end; start += span) {
             const int count = end - start < span ? end - start : span;

@@ -48,10 +48,9 @@ struct neighbour_plan {
     const kernel_loops* loops;
 };
 
-// The plan for the current `camera.cfa_pattern`, with the widest loops the
-// processor runs, unless RAWVANE_SIMD is 0: then the baseline ones. Both give
-// the same picture.
-neighbour_plan make_neighbour_plan();
+// The plan for `camera.cfa_pattern`, with the AVX2 loops when `wide_vectors`
+// (from `speed_settings`) holds, the baseline ones otherwise. Both give the same picture.
+neighbour_plan make_neighbour_plan(const camera_info& camera, bool wide_vectors);
 
 // Samples in the layout above (`width` of them) from a row of pixels, each less
 // `black` as the black level's subtraction gives it.

@@ -1,8 +1,11 @@
-// Points `input_file` at bytes held by the test, for decoders that read it directly.
+// Points `input_file` at bytes held by the test, for decoders that read it
+// directly, with a bit reader over it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "decode/bit_reader.h"
 
 namespace rawvane::testing {
 
@@ -16,6 +19,10 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
+
+public:
+    // Reads `input_file` as the camera's stuffing says; not yet started.
+    bit_reader bits;
 };
 
 }  // namespace rawvane::testing

@@ -1,30 +1,33 @@
 #include "support/reference_interpolation.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "common/state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane::testing {
 
 namespace {
 
-const std::uint16_t* copied_pixel(int row, int col) {
-    return image_copy[static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
-                      static_cast<std::size_t>(col)];
-}
+using mosaic = std::vector<std::array<std::uint16_t, 4>>;
 
 // 64-bit integer arithmetic throughout, with the nine divisions as written.
-void interpolate_pixel(int row, int col, std::int32_t bias, int colors) {
-    const int centre_color = cfa_color(row, col);
+void interpolate_pixel(const mosaic& measured, int row, int col, std::int32_t bias, int colors) {
+    const auto copied_pixel = [&](int r, int c) {
+        return measured[static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)]
+            .data();
+    };
+    const int centre_color = camera.cfa_color(row, col);
     const std::int64_t centre = copied_pixel(row, col)[centre_color];
     std::int64_t sum[4] = {0, 0, 0, 0};
     std::int64_t weight[4] = {0, 0, 0, 0};
     for (int k = -1; k <= 1; ++k) {
-        const bool same_color_triple = cfa_color(row + 2 * k, col) == centre_color;
+        const bool same_color_triple = camera.cfa_color(row + 2 * k, col) == centre_color;
         for (int x = -1; x <= 1; ++x) {
-            const int color = cfa_color(row + k, col + x);
+            const int color = camera.cfa_color(row + k, col + x);
             const std::int64_t sample = copied_pixel(row + k, col + x)[color];
             if (same_color_triple) {
                 const std::int64_t far = copied_pixel(row + 2 * k, col + 2 * x)[centre_color];
@@ -50,10 +53,13 @@ void interpolate_pixel(int row, int col, std::int32_t bias, int colors) {
 
 void reference_interpolate() {
     if (camera.height < 9) return;
+    mosaic measured(job.pixel_count());
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        for (std::size_t ch = 0; ch < 4; ++ch) measured[i][ch] = image[i][ch];
     const std::int32_t bias = std::clamp(options.low_light, 0, 7168) * 16 + 8;
     const int colors = std::min(camera.color_count, 4);
     for (int row = 4; row < camera.height - 4; ++row) {
-        for (int col = 4; col < camera.width - 4; ++col) interpolate_pixel(row, col, bias, colors);
+        for (int col = 4; col < camera.width - 4; ++col) interpolate_pixel(measured, row, col, bias, colors);
     }
 }
 

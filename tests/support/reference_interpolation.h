@@ -4,7 +4,7 @@
 
 namespace rawvane::testing {
 
-// Reads only `image_copy`, writes only `image`.
+// Interpolates `image` of the shared test conversion from a copy of its samples.
 void reference_interpolate();
 
 }  // namespace rawvane::testing

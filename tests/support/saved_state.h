@@ -1,15 +1,15 @@
-// Tests change the conversion's global state and the settings read from the
+// Tests change the shared test conversion and the settings read from the
 // environment; these bring them back when the test is done.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "common/state.h"
+#include "support/test_conversion.h"
 
 namespace rawvane::testing {
 
-// `camera`, `options`, `image` and `image_copy` as they were on construction.
+// `camera`, `options`, `speed` and `image` as they were on construction.
 class saved_conversion_state {
 public:
     saved_conversion_state() = default;
@@ -20,11 +20,12 @@ public:
 private:
     camera_info camera_ = camera;
     conversion_options options_ = options;
+    speed_settings speed_ = speed;
     pixel* image_ = image;
-    pixel* image_copy_ = image_copy;
 };
 
-// One environment variable as it was on construction, set or unset.
+// One environment variable as it was on construction, set or unset; the speed
+// settings are read again from the environment as it is put back.
 class saved_environment_variable {
 public:
     explicit saved_environment_variable(const char* name);
@@ -36,5 +37,8 @@ private:
     const char* name_;
     std::optional<std::string> value_;
 };
+
+// Sets an environment variable and reads the speed settings again.
+void set_speed_variable(const char* name, const char* value);
 
 }  // namespace rawvane::testing

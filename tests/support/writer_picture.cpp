@@ -65,7 +65,7 @@ void writer_picture::fill(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
 std::vector<std::uint8_t> write_to_memory(output_writer writer) {
     std::FILE* stream = std::tmpfile();
     if (!stream) throw std::runtime_error("tmpfile failed");
-    const status written = writer(stream);
+    const status written = writer(job, stream);
     if (!written.is_ok()) throw std::runtime_error("the writer failed");
     std::fflush(stream);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(stream)));

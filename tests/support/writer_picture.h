@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/state.h"
 #include "saved_state.h"
 
 namespace rawvane::testing {

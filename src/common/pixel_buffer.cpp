@@ -47,12 +47,14 @@ pixel* allocate_pixels(std::size_t count) {
     // One huge page more than needed, so that a huge-page-aligned start lies inside.
     void* mapping = mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return nullptr;
+    // The pages before the first huge-page boundary in the mapping, and those after the buffer, go back.
     const auto start = reinterpret_cast<std::uintptr_t>(mapping);
-    const std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
-    if (aligned > start) munmap(mapping, aligned - start);
-    if (const std::uintptr_t tail = start + huge_page - aligned) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    const std::size_t lead = (huge_page - start % huge_page) % huge_page;
+    char* const aligned = static_cast<char*>(mapping) + lead;
+    if (lead > 0) munmap(mapping, lead);
+    if (const std::size_t tail = huge_page - lead) munmap(aligned + bytes, tail);
     // Only advice: without huge pages the buffer works the same, just slower to fault in.
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    madvise(aligned, bytes, MADV_HUGEPAGE);
     return reinterpret_cast<pixel*>(aligned);
 }
 

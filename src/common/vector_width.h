@@ -24,16 +24,23 @@ void run_baseline(Args&&... args) {
     loop(static_cast<Args&&>(args)...);
 }
 
-// Calls `loop(args...)`, a loop over many values, built for AVX2 when `wide`
-// (from `speed_settings`) holds and for the baseline otherwise. The loop is
-// declared RAWVANE_VECTOR_LOOP, so that each build takes a copy of its own.
+// Calls `wide_loop(args...)` built for AVX2 when `wide` (from `speed_settings`)
+// holds, and `baseline_loop(args...)` built for the baseline otherwise: the same
+// loop, or one whose fastest exact form differs with the vector width. The loops
+// are declared RAWVANE_VECTOR_LOOP, so that each build takes a copy of its own.
 #define RAWVANE_VECTOR_LOOP [[gnu::always_inline]] inline
+template <auto wide_loop, auto baseline_loop, typename... Args>
+void run_vector_loops(bool wide, Args&&... args) {
+    if (wide)
+        run_wide<wide_loop>(static_cast<Args&&>(args)...);
+    else
+        run_baseline<baseline_loop>(static_cast<Args&&>(args)...);
+}
+
+// The same loop in both builds.
 template <auto loop, typename... Args>
 void run_vector_loop(bool wide, Args&&... args) {
-    if (wide)
-        run_wide<loop>(static_cast<Args&&>(args)...);
-    else
-        run_baseline<loop>(static_cast<Args&&>(args)...);
+    run_vector_loops<loop, loop>(wide, static_cast<Args&&>(args)...);
 }
 
 }  // namespace rawvane

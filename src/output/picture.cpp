@@ -18,7 +18,8 @@ struct chunk_layout {
 
     // Chunk k goes into buffer k modulo the number of buffers.
     std::size_t buffer_row(int y) const {
-        return static_cast<std::size_t>(y / rows % buffers * rows + y % rows);
+        const auto chunk_rows = static_cast<std::size_t>(rows);
+        return static_cast<std::size_t>(y / rows % buffers) * chunk_rows + static_cast<std::size_t>(y % rows);
     }
 };
 

@@ -49,36 +49,81 @@ pixel_class make_class(const camera_info& camera, int row_phase, int parity) {
     return result;
 }
 
-namespace baseline {
-#define KERNEL_TARGET
-#define KERNEL_SINGLE_PRECISION_QUOTIENT 0
-#include "process/interpolation_loops.inc"
-#undef KERNEL_SINGLE_PRECISION_QUOTIENT
-#undef KERNEL_TARGET
-}  // namespace baseline
+// The loops over a row's planes, each built for the baseline and for AVX2
+// (`run_vector_loop`). They call no shared inline code, so that no wider
+// instruction can reach code that the baseline build runs.
 
-#if defined(__x86_64__)
-namespace avx2 {
-#define KERNEL_TARGET __attribute__((target("avx2")))
-#define KERNEL_SINGLE_PRECISION_QUOTIENT 1
-#include "process/interpolation_loops.inc"
-#undef KERNEL_SINGLE_PRECISION_QUOTIENT
-#undef KERNEL_TARGET
-}  // namespace avx2
-#endif
+// sum += 100 x (v x (d + t)) / ((d + F) / 2 + t) for each pixel, exactly as the
+// integer division gives it. The numerator is below 65535 x (65535 + 114696) < 2^34,
+// the divisor between 8 and 2^18, the quotient below 2 x 65535 < 2^17.
+//
+// With `single_precision`, where vectors are wide and single-precision division
+// is several times faster: its quotient comes within 2^17 x 2^-22 < 1 of the
+// true one (the numerator is rounded once, the quotient once), so its
+// truncation is at most one off; the remainder, exact in 32-bit arithmetic that
+// wraps (it lies between -2^18 and 2^19), says which way.
+// Otherwise in double: both operands are exact, and the correctly rounded
+// quotient of two integers below 2^53 truncates to the same integer as the
+// integer division (a non-integer quotient n / d lies at least 1 / d from the
+// next integer, farther than the rounding can move it).
+template <bool single_precision>
+RAWVANE_VECTOR_LOOP void add_estimates(std::int32_t* __restrict sums, const std::int32_t* __restrict neighbour,
+                                       const std::int32_t* __restrict far, const std::int32_t* __restrict centre,
+                                       int count, std::int32_t bias) {
+    for (int i = 0; i < count; ++i) {
+        // Both samples are non-negative, so the shift is the truncating division by 2.
+        const std::int32_t divisor = ((centre[i] + far[i]) >> 1) + bias;
+        if constexpr (single_precision) {
+            const std::int32_t scale = centre[i] + bias;
+            std::int32_t quotient = static_cast<std::int32_t>(static_cast<float>(neighbour[i]) *
+                                                              static_cast<float>(scale) / static_cast<float>(divisor));
+            const auto remainder = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(neighbour[i]) * static_cast<std::uint32_t>(scale) -
+                static_cast<std::uint32_t>(quotient) * static_cast<std::uint32_t>(divisor));
+            quotient += static_cast<std::int32_t>(remainder >= divisor) - static_cast<std::int32_t>(remainder < 0);
+            sums[i] += estimate_weight * quotient;
+        } else {
+            const double numerator = static_cast<double>(neighbour[i]) * static_cast<double>(centre[i] + bias);
+            sums[i] += estimate_weight * static_cast<std::int32_t>(numerator / static_cast<double>(divisor));
+        }
+    }
+}
 
-const kernel_loops* widest_loops(bool wide_vectors) {
-#if defined(__x86_64__)
-    if (wide_vectors) return &avx2::loops;
-#endif
-    return &baseline::loops;
+RAWVANE_VECTOR_LOOP void add_samples(std::int32_t* __restrict sums, const std::int32_t* __restrict neighbour,
+                                     int count, std::int32_t weight) {
+    for (int i = 0; i < count; ++i) sums[i] += weight * neighbour[i];
+}
+
+// (sum + weight / 2) / weight, truncated, limited to 16 bits, into channel `channel` of every
+// second pixel. The multiplication by the reciprocal lands within far less than 1 / weight of
+// the true quotient for sums below 2^31, so it can only fall short when the quotient is a
+// whole number; the check below catches exactly that case.
+RAWVANE_VECTOR_LOOP void store_channel(const std::int32_t* __restrict sums, int count, std::int32_t weight,
+                                       double reciprocal, pixel* __restrict out, int channel) {
+    const std::int32_t half = weight / 2;
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t sum = sums[i] + half;
+        std::int32_t quotient = static_cast<std::int32_t>(static_cast<double>(sum) * reciprocal);
+        if ((quotient + 1) * weight <= sum) ++quotient;
+        out[2 * i][channel] = static_cast<std::uint16_t>(quotient < max_channel_value ? quotient : max_channel_value);
+    }
+}
+
+// One plane of a row's samples: channel `color` of every second pixel, less the
+// black level as its subtraction would have left it (nothing below 0).
+RAWVANE_VECTOR_LOOP void extract_plane(const pixel* __restrict first_pixel, int color, int count, std::int32_t black,
+                                       std::int32_t* __restrict out) {
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t sample = first_pixel[2 * i][color];
+        out[i] = sample > black ? static_cast<std::uint16_t>(sample - black) : 0;
+    }
 }
 
 }  // namespace
 
 neighbour_plan make_neighbour_plan(const camera_info& camera, bool wide_vectors) {
     neighbour_plan plan;
-    plan.loops = widest_loops(wide_vectors);
+    plan.wide = wide_vectors;
     for (int phase = 0; phase < 8; ++phase) {
         for (int parity = 0; parity < 2; ++parity) plan.classes[phase][parity] = make_class(camera, phase, parity);
     }
@@ -87,9 +132,10 @@ neighbour_plan make_neighbour_plan(const camera_info& camera, bool wide_vectors)
 
 void extract_samples(const neighbour_plan& plan, const pixel* row_pixels, int row, int width, std::int32_t black,
                      std::int32_t* samples) {
-    plan.loops->extract_plane(row_pixels, plan.classes[row & 7][0].color, even_count(width), black, samples);
-    plan.loops->extract_plane(row_pixels + 1, plan.classes[row & 7][1].color, width / 2, black,
-                              samples + even_count(width));
+    run_vector_loop<extract_plane>(plan.wide, row_pixels, plan.classes[row & 7][0].color, even_count(width), black,
+                                   samples);
+    run_vector_loop<extract_plane>(plan.wide, row_pixels + 1, plan.classes[row & 7][1].color, width / 2, black,
+                                   samples + even_count(width));
 }
 
 void interpolate_row(const neighbour_plan& plan, const row_window& window, std::int32_t bias, int colors,
@@ -118,15 +164,16 @@ void interpolate_row(const neighbour_plan& plan, const row_window& window, std::
                 // Column c + x: the same plane for x = 0, the other one shifted by the parity otherwise.
                 const std::int32_t* neighbour = x == 0 ? own(k) : other(k) + (x < 0 ? parity - 1 : parity);
                 if (step.estimate)
-                    plan.loops->add_estimates(sums[step.color], neighbour, own(2 * k) + x, centre, count, bias);
+                    run_vector_loops<add_estimates<true>, add_estimates<false>>(
+                        plan.wide, sums[step.color], neighbour, own(2 * k) + x, centre, count, bias);
                 else
-                    plan.loops->add_samples(sums[step.color], neighbour, count, step.weight);
+                    run_vector_loop<add_samples>(plan.wide, sums[step.color], neighbour, count, step.weight);
             }
             pixel* out = out_row + 2 * start + parity;
             for (int channel = 0; channel < colors; ++channel) {
                 if (cls.weight[channel] == 0) continue;
-                plan.loops->store_channel(sums[channel], count, cls.weight[channel], cls.reciprocal_weight[channel],
-                                          out, channel);
+                run_vector_loop<store_channel>(plan.wide, sums[channel], count, cls.weight[channel],
+                                               cls.reciprocal_weight[channel], out, channel);
             }
         }
     }

@@ -32,20 +32,9 @@ struct pixel_class {
     double reciprocal_weight[4] = {};  // 1 / weight, for exact division by multiplication
 };
 
-// The loops over a row's planes, in one build for the baseline instruction set
-// and, where the processor has them, one for wider vectors.
-struct kernel_loops {
-    void (*add_estimates)(std::int32_t* sums, const std::int32_t* neighbour, const std::int32_t* far,
-                          const std::int32_t* centre, int count, std::int32_t bias);
-    void (*add_samples)(std::int32_t* sums, const std::int32_t* neighbour, int count, std::int32_t weight);
-    void (*store_channel)(const std::int32_t* sums, int count, std::int32_t weight, double reciprocal, pixel* out,
-                          int channel);
-    void (*extract_plane)(const pixel* first_pixel, int color, int count, std::int32_t black, std::int32_t* out);
-};
-
 struct neighbour_plan {
     pixel_class classes[8][2];
-    const kernel_loops* loops;
+    bool wide;  // the loops' AVX2 builds, rather than the baseline ones
 };
 
 // The plan for `camera.cfa_pattern`, with the AVX2 loops when `wide_vectors`

@@ -11,6 +11,7 @@
 #include "common/input_file.h"
 #include "identify/identify.h"
 #include "support/camera_files.h"
+#include "support/test_conversion.h"
 #include "support/costly_containers.h"
 
 namespace rawvane::bench {
@@ -22,7 +23,7 @@ void identify(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     walk_report walk;
     for (auto _ : state) {
         input_file.seek(0);
-        benchmark::DoNotOptimize(identify_input(&walk).code());
+        benchmark::DoNotOptimize(identify_input(job, {}, &walk).code());
     }
     input_file.close();
     state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1000;

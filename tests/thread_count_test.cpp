@@ -25,7 +25,7 @@ TEST(ThreadCount, IsTheProcessorsTheProcessMayRunOnUnlessTheEnvironmentSaysOther
     testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
     saved_affinity saved;
     ::unsetenv("RAWVANE_THREADS");
-    EXPECT_EQ(thread_count(), CPU_COUNT(&saved.processors()));
+    EXPECT_EQ(threads_from_environment(), CPU_COUNT(&saved.processors()));
     // Narrowed to one processor, then to two where the machine has them.
     cpu_set_t narrowed;
     CPU_ZERO(&narrowed);
@@ -33,12 +33,12 @@ TEST(ThreadCount, IsTheProcessorsTheProcessMayRunOnUnlessTheEnvironmentSaysOther
         if (!CPU_ISSET(cpu, &saved.processors())) continue;
         CPU_SET(cpu, &narrowed);
         ASSERT_EQ(::sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
-        EXPECT_EQ(thread_count(), CPU_COUNT(&narrowed));
+        EXPECT_EQ(threads_from_environment(), CPU_COUNT(&narrowed));
     }
     ::setenv("RAWVANE_THREADS", "5", 1);
-    EXPECT_EQ(thread_count(), 5);
+    EXPECT_EQ(threads_from_environment(), 5);
     ::setenv("RAWVANE_THREADS", "many", 1);
-    EXPECT_EQ(thread_count(), CPU_COUNT(&narrowed));
+    EXPECT_EQ(threads_from_environment(), CPU_COUNT(&narrowed));
 }
 
 }  // namespace

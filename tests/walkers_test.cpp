@@ -221,7 +221,7 @@ TEST_F(CiffTail, ModelCutShortByTheEndKeepsTheRestOfTheField) {
     fill_model('Q');
     walk_with_tail(std::string("Canon\0Canon Pow", 15));
     EXPECT_EQ(std::string(camera.model, model_size), "Canon Pow" + std::string(model_size - 9, 'Q'));
-    EXPECT_EQ(model_length(), model_size);
+    EXPECT_EQ(camera.model_length(), model_size);
 }
 
 // --- Damaged CIFF heaps: each walk must end; what it found is checked where it matters.

@@ -13,6 +13,7 @@
 
 #include "common/state.h"
 #include "driver/pipeline.h"
+#include "support/camera_files.h"
 #include "support/cli.h"
 #include "support/deep_folder.h"
 #include "support/uncompressed_canon_files.h"
@@ -94,6 +95,26 @@ TEST_F(DriverRun, StandardOutputCarriesEachPictureInTurnInEveryFormat) {
               "Loading Canon PowerShot 600 image from b.crw...\nSubtracting thermal noise (640)...\n"
               "First interpolation...\nWriting data to standard output...\n");
     EXPECT_FALSE(fs::exists(dir / "a.ppm"));
+}
+
+// A failed allocation ends the run where it happens, with status 1: the file
+// before it is converted, the one after it is never opened.
+TEST_F(DriverRun, FailedAllocationEndsTheRunThere) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports exhaustion and aborts";
+#endif
+    testing::write_file(dir / "large.crw", testing::generated_camera_file("EOSD60").bytes);
+    cli_launch launch;
+    launch.cwd = dir.path();
+    // Room for the program and a small picture, not for the large one's pixels.
+    launch.address_space_limit = 40L << 20;
+    launch.environment = {{"RAWVANE_THREADS", "1"}};
+    const auto result = run_rawvane({"a.crw", "large.crw", "b.crw"}, launch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir / "a.ppm"), expected_ppm());
+    EXPECT_FALSE(fs::exists(dir / "large.ppm"));
+    EXPECT_FALSE(fs::exists(dir / "b.ppm"));
+    EXPECT_TRUE(temporary_files().empty());
 }
 
 TEST_F(DriverRun, UnreadableFileBetweenGoodOnesIsSkipped) {

@@ -34,6 +34,10 @@ int open_for_output(const std::string& path) {
         if (descriptor > 2) ::close(descriptor);
     for (int descriptor : launch.closed_descriptors) ::close(descriptor);
     if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
+    if (launch.address_space_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(launch.address_space_limit), static_cast<rlim_t>(launch.address_space_limit)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (launch.file_size_limit >= 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};

@@ -277,5 +277,32 @@ TEST(PpmFile, ReadBackByNetpbmAndPil) {
     EXPECT_EQ(pil.out, "PPM RGB 3 2" + expected.str() + "\n");
 }
 
+// The writer's vector loops (scales, colour and grey levels) and the white
+// level's bins give the same bytes built for AVX2 as for the baseline, over
+// spans that end inside the picture's rows and at their ends.
+TEST(PpmWriter, VectorLoopsWriteTheSameBytesOnAndOff) {
+    constexpr int width = 300;
+    constexpr int height = 12;
+    writer_picture picture(width, height);
+    std::uint32_t state = 7;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto next = [&] { return static_cast<std::uint16_t>((state = state * 1664525u + 1013904223u) >> 17); };
+            picture.set(x, y, next(), next(), next());
+        }
+    }
+    job.white_level.reset();
+    for (const int black_and_white : {0, 1}) {
+        options.black_and_white = black_and_white;
+        speed.wide_vectors = false;
+        const auto baseline = write_to_memory(write_ppm);
+        const std::int32_t baseline_white = measure_white_level(job);
+        speed.wide_vectors = speed_settings::from_environment().wide_vectors;
+        if (!speed.wide_vectors) GTEST_SKIP() << "the processor has no AVX2, or RAWVANE_SIMD=0";
+        EXPECT_EQ(write_to_memory(write_ppm), baseline) << "black and white " << black_and_white;
+        EXPECT_EQ(measure_white_level(job), baseline_white);
+    }
+}
+
 }  // namespace
 }  // namespace rawvane

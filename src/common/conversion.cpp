@@ -24,6 +24,17 @@ bool processor_has_avx2() {
 #endif
 }
 
+// The fields that carry over, which `carried_over` and `camera_info` name alike.
+template <typename From, typename To>
+void copy_carried_over(const From& from, To& to) {
+    std::memcpy(to.model, from.model, model_size);
+    to.byte_order = from.byte_order;
+    to.sensor_width = from.sensor_width;
+    to.sensor_height = from.sensor_height;
+    to.sub_ifd_offset = from.sub_ifd_offset;
+    to.trees = from.trees;
+}
+
 }  // namespace
 
 speed_settings speed_settings::from_environment() {
@@ -34,24 +45,14 @@ speed_settings speed_settings::from_environment() {
 conversion::conversion(const conversion_options& run_options, const speed_settings& run_speed,
                        const carried_over& earlier)
     : options(run_options), speed(run_speed) {
-    std::memcpy(camera.model, earlier.model, model_size);
-    camera.byte_order = earlier.byte_order;
-    camera.sensor_width = earlier.sensor_width;
-    camera.sensor_height = earlier.sensor_height;
-    camera.sub_ifd_offset = earlier.sub_ifd_offset;
-    camera.trees = earlier.trees;
+    copy_carried_over(earlier, camera);
 }
 
 conversion::~conversion() { release_image(); }
 
 carried_over conversion::carried() const {
     carried_over left;
-    std::memcpy(left.model, camera.model, model_size);
-    left.byte_order = camera.byte_order;
-    left.sensor_width = camera.sensor_width;
-    left.sensor_height = camera.sensor_height;
-    left.sub_ifd_offset = camera.sub_ifd_offset;
-    left.trees = camera.trees;
+    copy_carried_over(camera, left);
     return left;
 }
 

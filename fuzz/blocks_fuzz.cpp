@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "common/input_file.h"
+#include "common/conversion.h"
 #include "common/state.h"
 #include "decode/bit_reader.h"
 #include "decode/block_groups.h"
@@ -42,21 +42,16 @@ struct outcome {
 
 // The trees the stream is read with: one of the three table sets, the Nikon tree
 // in the first pool as a Nikon file leaves it, or pools never built.
-void use_trees(int choice) {
-    if (choice < 3) {
-        init_trees(static_cast<std::uint32_t>(choice));
-        return;
-    }
-    init_trees(0);
-    std::fill(std::begin(first_tree), std::end(first_tree), huff_node{});
-    if (choice == 3) {
-        build_tree(first_tree, nikon_code_table);
-    } else {
-        std::fill(std::begin(second_tree), std::end(second_tree), huff_node{});
-    }
+decoder_tables trees_of(int choice) {
+    if (choice < 3) return canon_tables(static_cast<std::uint32_t>(choice));
+    if (choice == 3) return {tree_table::nikon, tree_table::canon_set_0};
+    return {};
 }
 
-outcome decode(const block_groups& groups, int segments) {
+outcome decode(conversion& job, const block_groups& groups, int segments) {
+    bit_reader bits(job.input, job.camera.ff_stuffing != 0);
+    const decoder_trees trees(job.camera.trees);
+    const block_source source{job, bits, trees};
     outcome out;
     const std::size_t group_samples = static_cast<std::size_t>(groups.blocks) * 64;
     out.samples.resize(group_samples * static_cast<std::size_t>(groups.count));
@@ -67,11 +62,11 @@ outcome decode(const block_groups& groups, int segments) {
         for (std::size_t i = 0; i < group_samples; ++i) sum += samples[i];
         return sum;
     };
-    out.decoded = segments == 1 ? decode_block_groups_serially(groups, store, out.sum).is_ok()
-                                : decode_block_groups_in_segments(groups, segments, store, out.sum).is_ok();
-    out.position = input_file.tell();
-    out.buffer = bit_reader_state::bit_buffer;
-    out.count = bit_reader_state::bit_count;
+    out.decoded = segments == 1 ? decode_block_groups_serially(source, groups, store, out.sum).is_ok()
+                                : decode_block_groups_in_segments(source, groups, segments, store, out.sum).is_ok();
+    out.position = job.input.tell();
+    out.buffer = bits.held_bits();
+    out.count = bits.held_count();
     return out;
 }
 
@@ -83,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)threads_chosen;
     if (size < parameter_bytes) return 0;
     size = std::min(size, most_bytes);
+    static const conversion_options options;
+    static const speed_settings speed = speed_settings::from_environment();
+    conversion job(options, speed);
+    camera_info& camera = job.camera;
     const int segments = 2 + data[0] % 31;
-    use_trees(data[1] % 5);
+    camera.trees = trees_of(data[1] % 5);
     const int blocks = 1 + data[2] % 24;
     const int rows = 1 + data[3] % 8;
     const int group_samples = 64 * blocks;
@@ -96,10 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t offset = size > 2 * camera_stream_offset ? camera_stream_offset : parameter_bytes;
     const block_groups stream{offset, groups, blocks, scratch};
 
-    input_file.open_memory(std::span(data, size));
-    const outcome expected = decode(stream, 1);
-    const outcome got = decode(stream, segments);
-    input_file.close();
+    job.input.open_memory(std::span(data, size));
+    const outcome expected = decode(job, stream, 1);
+    const outcome got = decode(job, stream, segments);
     if (!(got == expected)) std::abort();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "support/canon_stream_encoder.h"
 #include "support/compressed_canon_files.h"
 #include "support/memory_input.h"
+#include "support/test_conversion.h"
 #include "support/saved_state.h"
 
 namespace rawvane {
@@ -36,8 +37,8 @@ struct reader_end {
     bool operator==(const reader_end&) const = default;
 };
 
-reader_end reader_now() {
-    return {input_file.tell(), bit_reader_state::bit_buffer, bit_reader_state::bit_count};
+reader_end reader_now(const bit_reader& reader) {
+    return {reader.input().tell(), reader.held_bits(), reader.held_count()};
 }
 
 struct decoded_groups {
@@ -60,10 +61,13 @@ decoded_groups decode(const std::vector<std::uint8_t>& file, const block_groups&
         for (std::size_t i = 0; i < group_samples; i += 7) sum += samples[i] * (i + 1);
         return sum;
     };
-    const status decoded = segments == 0 ? decode_block_groups_serially(groups, store, out.sum)
-                                         : decode_block_groups_in_segments(groups, segments, store, out.sum, &out.report);
+    const decoder_trees trees(camera.trees);
+    const block_source source{job, input.bits, trees};
+    const status decoded = segments == 0
+                               ? decode_block_groups_serially(source, groups, store, out.sum)
+                               : decode_block_groups_in_segments(source, groups, segments, store, out.sum, &out.report);
     EXPECT_TRUE(decoded.is_ok());
-    out.end = reader_now();
+    out.end = reader_now(input.bits);
     return out;
 }
 
@@ -160,14 +164,10 @@ protected:
     testing::saved_environment_variable saved_tables_{"RAWVANE_HUFFMAN_TABLES"};
 };
 
+// A Canon table set, or (below 0) the Nikon tree in the first pool as a Nikon file leaves it.
 void use_trees(int table_set) {
-    if (table_set >= 0) {
-        init_trees(static_cast<std::uint32_t>(table_set));
-        return;
-    }
-    init_trees(0);
-    std::fill(std::begin(first_tree), std::end(first_tree), huff_node{});
-    build_tree(first_tree, nikon_code_table);
+    camera.trees = table_set >= 0 ? canon_tables(static_cast<std::uint32_t>(table_set))
+                                  : decoder_tables{tree_table::nikon, tree_table::canon_set_0};
 }
 
 TEST_F(BlockGroups, SegmentsGiveWhatOneDecoderReadsFromTheStart) {
@@ -196,20 +196,18 @@ TEST_F(BlockGroups, StreamsThatCannotBeSplitAreReadByOneDecoder) {
         std::function<void(block_groups&)> make;
     };
     const refusal refusals[] = {
-        {"tables switched off", [](block_groups&) { setenv("RAWVANE_HUFFMAN_TABLES", "0", 1); }},
-        {"trees never built", [](block_groups&) {
-             std::fill(std::begin(first_tree), std::end(first_tree), huff_node{});
-             std::fill(std::begin(second_tree), std::end(second_tree), huff_node{});
-         }},
+        {"tables switched off", [](block_groups&) { testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", "0"); }},
+        {"trees never built", [](block_groups&) { camera.trees = {}; }},
         {"groups that do not start at rows", [](block_groups&) { camera.sensor_width = 1000; }},
         {"scratch the blocks do not fill", [](block_groups& groups) { groups.samples += 40; }},
     };
     const auto file = in_file(encoded(6, 0, ac_coding::alternating, 12));
     for (const refusal& r : refusals) {
         SCOPED_TRACE(r.name);
-        init_trees(0);
+        camera.trees = canon_tables(0);
         camera.sensor_width = row_length;
         unsetenv("RAWVANE_HUFFMAN_TABLES");
+        speed = speed_settings::from_environment();
         block_groups groups{540, 6, blocks_per_group, static_cast<std::size_t>(blocks_per_group) * 64};
         r.make(groups);
         const decoded_groups expected = decode(file, groups, 0);
@@ -234,7 +232,7 @@ TEST_F(BlockGroups, CameraStreamsAreJoinedFromEverySegment) {
         camera.sensor_width = c.sensor_width;
         for (int set = 0; set < 3; ++set) {
             SCOPED_TRACE(std::string(c.name) + ", table set " + std::to_string(set));
-            init_trees(static_cast<std::uint32_t>(set));
+            camera.trees = canon_tables(static_cast<std::uint32_t>(set));
             auto raw = testing::encode_canon_stream(sensor.stream.samples, c.sensor_width,
                                                     {set, ac_coding::alternating, set == 1});
             const auto file = in_file(raw);
@@ -249,7 +247,7 @@ TEST_F(BlockGroups, CameraStreamsAreJoinedFromEverySegment) {
 // The choice a loader's call makes: segments with several threads, one decoder
 // with one thread or without the tables.
 TEST_F(BlockGroups, SegmentsWithSeveralThreadsOnly) {
-    init_trees(2);
+    camera.trees = canon_tables(2);
     camera.sensor_width = row_length;
     const auto file = in_file(encoded(24, 2, ac_coding::zero_runs, 13));
     const block_groups groups{540, 24, blocks_per_group, static_cast<std::size_t>(blocks_per_group) * 64};
@@ -260,12 +258,15 @@ TEST_F(BlockGroups, SegmentsWithSeveralThreadsOnly) {
     };
     for (const setting& s : {setting{"4", "1", true}, setting{"1", "1", false}, setting{"4", "0", false}}) {
         SCOPED_TRACE(std::string("threads ") + s.threads + ", tables " + s.tables);
-        setenv("RAWVANE_THREADS", s.threads, 1);
-        setenv("RAWVANE_HUFFMAN_TABLES", s.tables, 1);
+        testing::set_speed_variable("RAWVANE_THREADS", s.threads);
+        testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", s.tables);
         memory_input input(file, true);
         group_decoding report;
         std::int64_t masked = 0;
-        EXPECT_TRUE(decode_block_groups(groups, [](int, std::uint16_t*) { return std::int64_t{0}; }, masked, &report).is_ok());
+        const decoder_trees trees(camera.trees);
+        EXPECT_TRUE(decode_block_groups({job, input.bits, trees}, groups, [](int, std::uint16_t*) { return std::int64_t{0}; },
+                                        masked, &report)
+                        .is_ok());
         EXPECT_EQ(report.segments > 1, s.split);
         if (s.split) {
             EXPECT_EQ(report.meetings, report.segments - 1);
@@ -286,18 +287,18 @@ TEST_F(BlockGroups, LoadersGiveThePlainDecodersPictureAndStreamEnd) {
         };
         std::vector<std::uint16_t> expected;
         std::int32_t expected_black = 0;
-        reader_end expected_end{};
+        std::int64_t expected_end = 0;  // where the loader leaves the file
         for (const way& w : {way{"1", "0"}, way{"1", "1"}, way{"4", "1"}, way{"16", "1"}}) {
             SCOPED_TRACE(std::string(c.name) + ", threads " + w.threads + ", tables " + w.tables);
-            setenv("RAWVANE_THREADS", w.threads, 1);
-            setenv("RAWVANE_HUFFMAN_TABLES", w.tables, 1);
+            testing::set_speed_variable("RAWVANE_THREADS", w.threads);
+            testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", w.tables);
             camera.height = c.height;
             camera.width = c.width;
             camera.cfa_pattern = c.cfa_pattern;
             camera.sensor_width = c.sensor_width;
             camera.sensor_height = c.sensor_height();
             camera.black = 0;
-            init_trees(static_cast<std::uint32_t>(set));
+            camera.trees = canon_tables(static_cast<std::uint32_t>(set));
             std::vector<std::uint16_t> picture(static_cast<std::size_t>(c.height) * static_cast<std::size_t>(c.width) * 4);
             image = reinterpret_cast<pixel*>(picture.data());
             memory_input input(file, true);
@@ -305,16 +306,16 @@ TEST_F(BlockGroups, LoadersGiveThePlainDecodersPictureAndStreamEnd) {
                                 : c.sensor_width == 1944 ? pro90_read_crw
                                 : c.sensor_width == 2144 ? g1_read_crw
                                                          : g2_read_crw;
-            ASSERT_TRUE(loader().is_ok());
+            ASSERT_TRUE(loader(job).is_ok());
             if (expected.empty()) {
                 expected = picture;
                 expected_black = camera.black;
-                expected_end = reader_now();
+                expected_end = input_file.tell();
                 continue;
             }
             ASSERT_TRUE(picture == expected) << "picture differs";
             EXPECT_EQ(camera.black, expected_black);
-            EXPECT_EQ(reader_now(), expected_end);
+            EXPECT_EQ(input_file.tell(), expected_end);
         }
     }
 }

@@ -68,7 +68,7 @@ TEST(UnstuffedStream, GivesTheDataBytesAndWhereEachLies) {
             setenv("RAWVANE_THREADS", threads, 1);
             for (std::size_t most : {expected.bytes.size() + 10, expected.bytes.size() / 3}) {
                 SCOPED_TRACE(c.name + ", threads " + threads + ", at most " + std::to_string(most));
-                const unstuffed_stream stream(c.file, static_cast<std::int64_t>(c.start), most);
+                const unstuffed_stream stream(c.file, static_cast<std::int64_t>(c.start), most, 4);
                 const std::size_t kept = std::min(most, expected.bytes.size());
                 ASSERT_EQ(stream.bytes().size(), kept);
                 ASSERT_TRUE(std::equal(stream.bytes().begin(), stream.bytes().end(), expected.bytes.begin()));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "decode/bit_reader.h"
+#include "decode/block_codes.h"
 #include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"

@@ -8,6 +8,7 @@
 #include "output/picture.h"
 #include "output/writers.h"
 #include "support/camera_files.h"
+#include "support/test_conversion.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::int64_t exact_pixels_of_one_picture() {
     std::FILE* out = std::fopen("/dev/null", "wb");
     if (!out) return -1;
     const std::int64_t before = rawvane::exact_gamma_pixels();
-    const bool written = rawvane::write_ppm(out).is_ok();
+    const bool written = rawvane::write_ppm(rawvane::job, out).is_ok();
     std::fclose(out);
     return written ? rawvane::exact_gamma_pixels() - before : -1;
 }
@@ -31,7 +32,7 @@ int main() {
         const std::int64_t colour = exact_pixels_of_one_picture();
         options.black_and_white = 1;
         const std::int64_t grey = exact_pixels_of_one_picture();
-        std::printf("%-22s %10lld %10lld %10lld\n", name.c_str(), static_cast<long long>(picture_pixel_count()),
+        std::printf("%-22s %10lld %10lld %10lld\n", name.c_str(), static_cast<long long>(picture_pixel_count(camera)),
                     static_cast<long long>(colour), static_cast<long long>(grey));
     }
     return 0;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/conversion.h"
 #include "common/vector_width.h"
 #include "output/gamma_term.h"
 #include "output/ppm_pixels.h"
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t flags = in.take(1);
     const picture_settings picture = settings_from(in, flags);
     const bool grey = flags & 1;
-    const bool wide = flags & 2 && wide_vectors();
+    static const bool wide_available = speed_settings::from_environment().wide_vectors;
+    const bool wide = flags & 2 && wide_available;
     const ppm_pixels approximated({picture.white, picture.gamma, picture.brightness, grey, wide, true});
     const ppm_pixels exact({picture.white, picture.gamma, picture.brightness, grey, wide, false});
     for (int spans = 0; spans < most_spans && !in.empty(); ++spans) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/conversion.h"
 #include "common/vector_width.h"
 #include "output/gamma_term.h"
 #include "output/ppm_pixels.h"
@@ -54,7 +55,7 @@ TEST(GammaApproximation, WithinHalfItsBoundOfTheTruePower) {
             worst = std::max(worst, static_cast<double>(fabsl(plain[i] / truth - 1)));
         }
         EXPECT_LT(worst, gamma_approximation::relative_error / 2);
-        if (wide_vectors()) {
+        if (speed_settings::from_environment().wide_vectors) {
             approximation.terms(x.data(), 1, static_cast<int>(x.size()), wide.data(), true);
             EXPECT_EQ(0, std::memcmp(plain.data(), wide.data(), x.size() * sizeof(double))) << "the loops differ";
         }
@@ -67,7 +68,7 @@ TEST(GammaApproximation, BlackAndOutsideItsRange) {
     const double magnitude_sq[] = {0, -0.0, 0x1p-129, 0x1p128, infinity, not_a_number, -1, 0x1p-1074, 0x1p-128};
     const double expected[] = {0, 0, not_a_number, not_a_number, not_a_number, not_a_number, not_a_number,
                                not_a_number, std::pow(0x1p-128, -0.1)};
-    for (const bool wide : {false, wide_vectors()}) {
+    for (const bool wide : {false, speed_settings::from_environment().wide_vectors}) {
         double term[std::size(magnitude_sq)];
         approximation.terms(magnitude_sq, 1, static_cast<int>(std::size(magnitude_sq)), term, wide);
         for (std::size_t i = 0; i < std::size(magnitude_sq); ++i) {
@@ -146,7 +147,7 @@ public:
         picture.gamma = one_in(4) ? pick(gammas) : uniform(-7.5, 9.5);
         picture.brightness = one_in(4) ? pick(brightnesses) : std::exp2(uniform(-70, 70));
         picture.white = one_in(4) ? pick({512.0, 262143.0}) : static_cast<double>(integer(512, 262143));
-        picture.wide = one_in(2) && wide_vectors();
+        picture.wide = one_in(2) && speed_settings::from_environment().wide_vectors;
         return picture;
     }
 

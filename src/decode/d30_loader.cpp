@@ -86,7 +86,7 @@ status d30_read_crw(conversion& job) {
     camera.black = average_black(camera.black + masked, 4,
                                  std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));
     // Group n takes its low bits from the sensor_width bytes at low_bits_offset + sensor_width * n.
-    const bool low_bits_whole = input_file.size() >= low_bits_offset + std::int64_t{sensor_width} * groups;
+    const bool low_bits_whole = job.input.size() >= low_bits_offset + std::int64_t{sensor_width} * groups;
     return low_bits_whole ? bits.stream_status() : status::cut_short();
 }
 

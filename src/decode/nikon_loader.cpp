@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -206,8 +205,8 @@ status read_compressed(conversion& job, int row_samples) {
     camera.trees.first = tree_table::nikon;
     huff_node tree[first_tree_size];
     build_tree(tree, nikon_code_table);
-    const auto differences = std::make_unique<huff_lookup>();
-    differences->build(tree, difference_length, job.speed.huffman_tables);
+    huff_lookup differences;
+    differences.build(tree, difference_length, job.speed.huffman_tables);
 
     seek_to(input, predictor_block);
     std::int64_t start_pred[4];
@@ -223,10 +222,10 @@ status read_compressed(conversion& job, int row_samples) {
     // The table's longest difference has 12 bits, so every difference fits 16.
     const std::span<const std::uint8_t> stream =
         reachable_stream(input, start, std::int64_t{camera.height} * row_samples);
-    if (const int pairs = decoding_pairs(job, *differences, stream); pairs > 1)
-        decode_in_segments(job, reader, *differences, row_samples, start_pred, curve, start, stream, pairs);
+    if (const int pairs = decoding_pairs(job, differences, stream); pairs > 1)
+        decode_in_segments(job, reader, differences, row_samples, start_pred, curve, start, stream, pairs);
     else
-        decode_serially(job, reader, *differences, row_samples, start_pred, curve);
+        decode_serially(job, reader, differences, row_samples, start_pred, curve);
     return reader.stream_status();
 }
 

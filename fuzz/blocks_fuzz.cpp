@@ -37,6 +37,7 @@ struct outcome {
     std::int64_t position = 0;
     std::uint32_t buffer = 0;
     int count = 0;
+    std::int64_t made_up = 0;  // data bytes made up past the end of the file
     bool operator==(const outcome&) const = default;
 };
 
@@ -67,6 +68,7 @@ outcome decode(conversion& job, const block_groups& groups, int segments) {
     out.position = job.input.tell();
     out.buffer = bits.held_bits();
     out.count = bits.held_count();
+    out.made_up = bits.bytes_past_end();
     return out;
 }
 

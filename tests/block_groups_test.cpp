@@ -34,11 +34,12 @@ struct reader_end {
     std::int64_t position;
     std::uint32_t buffer;
     int count;
+    std::int64_t made_up;  // data bytes made up past the end of the file
     bool operator==(const reader_end&) const = default;
 };
 
 reader_end reader_now(const bit_reader& reader) {
-    return {reader.input().tell(), reader.held_bits(), reader.held_count()};
+    return {reader.input().tell(), reader.held_bits(), reader.held_count(), reader.bytes_past_end()};
 }
 
 struct decoded_groups {
@@ -183,7 +184,7 @@ TEST_F(BlockGroups, SegmentsGiveWhatOneDecoderReadsFromTheStart) {
             ASSERT_TRUE(got.samples == expected.samples) << "samples differ";
             EXPECT_EQ(got.sum, expected.sum);
             EXPECT_EQ(got.end, expected.end);
-            EXPECT_EQ(got.report.segments, segments);
+            EXPECT_LE(got.report.segments, segments);
         }
     }
 }

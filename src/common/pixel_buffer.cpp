@@ -6,21 +6,11 @@
 #include <limits>
 #include <sys/mman.h>
 
+#include "common/bounds_checked.h"
+
 namespace rawvane {
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool bounds_checked_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool bounds_checked_build = true;
-#else
-constexpr bool bounds_checked_build = false;
-#endif
-#else
-constexpr bool bounds_checked_build = false;
-#endif
 
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 

@@ -18,9 +18,12 @@ std::uint32_t bit_reader::get_bits_slow(int n) {
 void bit_reader::resume_unstuffed(std::int64_t start, std::uint64_t consumed) {
     const std::int64_t size = input_.size();
     const auto bytes_in_file = static_cast<std::uint64_t>(std::max<std::int64_t>(size - start, 0));
-    resume_stream(consumed, bytes_in_file, [&](std::uint64_t byte) {
-        return start >= size ? start : std::min(start + static_cast<std::int64_t>(byte), size);
-    });
+    resume_stream(
+        consumed,
+        [&](std::uint64_t byte) {
+            return start >= size ? start : std::min(start + static_cast<std::int64_t>(byte), size);
+        },
+        [&](std::uint64_t taken) { return taken > bytes_in_file ? taken - bytes_in_file : 0; });
 }
 
 }  // namespace rawvane

@@ -71,12 +71,14 @@ public:
     // Leaves the reader as a start at the start of a stream followed by reads of
     // `consumed` bits would have, for a stream decoded by other means: the same
     // unread bits, the same file position, the same count of bytes made up past
-    // the end. `position_of(j)` is the file position of the stream's data byte j
-    // (stuffing bytes are not counted), or, for a byte the file does not hold,
-    // where reads come to rest at its end; the file holds the first
-    // `bytes_in_file` of them.
-    template <typename Position>
-    void resume_stream(std::uint64_t consumed, std::uint64_t bytes_in_file, Position&& position_of) {
+    // the end. The bits are counted from a data byte of the stream, the first
+    // or any later one: `position_of(j)` is the file position of the data byte
+    // j places on from it (stuffing bytes are not counted), or, for a byte the
+    // file does not hold, where reads come to rest at its end; `made_up(taken)`
+    // is how many data bytes were made up past the end of the file, of the
+    // stream's bytes before that one and the first `taken` from it on.
+    template <typename Position, typename MadeUp>
+    void resume_stream(std::uint64_t consumed, Position&& position_of, MadeUp&& made_up) {
         // Every read tops the unread bits up to 25 to 32, a byte at a time, so the
         // bytes taken are always the fewest that leave 25 unread.
         const std::uint64_t taken = (consumed + largest_bit_request + 7) / 8;
@@ -87,7 +89,7 @@ public:
         start();
         get_bits(32 - held);
         // The start saw only the last four bytes taken; of all of them, those the file lacks were made up.
-        bytes_past_end_ = static_cast<std::int64_t>(taken > bytes_in_file ? taken - bytes_in_file : 0);
+        bytes_past_end_ = static_cast<std::int64_t>(made_up(taken));
     }
 
     // `resume_stream` for an unstuffed stream that starts at file offset `start`.

@@ -16,7 +16,7 @@
 #include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
 #include "decode/split_blocks.h"
-#include "decode/unstuffed_stream.h"
+#include "decode/stuffed_bits.h"
 
 namespace rawvane {
 
@@ -54,11 +54,39 @@ std::int64_t total_blocks(const block_groups& groups) {
     return std::int64_t{std::max(groups.count, 0)} * std::max(groups.blocks, 0);
 }
 
-// The data bytes the blocks can reach: what a block decodes to depends on its own
-// bits alone, so the bytes past them change nothing, and leaving them out keeps
-// the segments from decoding, and holding, the rest of a file of any size.
-std::size_t reachable_bytes(const block_groups& groups) {
-    return static_cast<std::size_t>((total_blocks(groups) * longest_block_bits + 7) / 8 + 8);
+// Where the bytes the blocks can reach end: what a block decodes to depends on
+// its own bits alone, so the bytes past them change nothing, and leaving them
+// out keeps the segments from decoding the rest of a file of any size. With
+// stuffing, data bytes are at most every other byte.
+std::uint64_t reachable_end(const block_groups& groups, std::span<const std::uint8_t> file) {
+    const auto data_bytes = static_cast<std::uint64_t>((total_blocks(groups) * longest_block_bits + 7) / 8 + 8);
+    const auto start = static_cast<std::uint64_t>(std::max(groups.offset, 0));
+    return std::max(start, std::min<std::uint64_t>(file.size(), start + 2 * data_bytes));
+}
+
+// Leaves `bits` as one decoder from the stream's start at file offset `start`
+// leaves it with the next bit at `end` (a position as `stuffed_bits` counts
+// them): the data bytes it has taken are those that hold 25 bits from there on.
+// Positions past the end of the file count one for each byte made up there,
+// from the end of the file (or from the start, where that lies beyond it).
+void resume_at(bit_reader& bits, std::span<const std::uint8_t> file, std::int64_t start, std::uint64_t end) {
+    const auto size = static_cast<std::uint64_t>(file.size());
+    const std::uint64_t rest = std::max(static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0)), size);
+    const std::uint64_t first = end / 8;
+    bits.resume_stream(
+        end % 8,
+        // The file position of the data byte `byte` places on from the one that holds the next bit.
+        [&](std::uint64_t byte) {
+            std::uint64_t at = first;
+            for (std::uint64_t i = 0; i < byte && at < size; ++i) at = stuffed_bits::next_data_byte(file, at);
+            return static_cast<std::int64_t>(at < size ? at : rest);
+        },
+        // Of `taken` bytes from that one on, those made up, and all those made up before it.
+        [&](std::uint64_t taken) {
+            std::uint64_t held = 0;
+            for (std::uint64_t at = first; held < taken && at < size; at = stuffed_bits::next_data_byte(file, at)) ++held;
+            return (first >= rest ? first - rest : 0) + (taken - held);
+        });
 }
 
 bool reads_bits(const huff_node* root) { return root->branch[0] != nullptr; }
@@ -89,7 +117,8 @@ std::int64_t store_groups(const block_groups& groups, std::int32_t sensor_width,
         std::int32_t chains[2] = {row_start_value, row_start_value};
         const std::int64_t first_block = std::int64_t{group} * groups.blocks;
         for (int b = 0; b < groups.blocks; ++b) {
-            const std::int16_t* coded = split.block(first_block + b);
+            std::int16_t coded[block_size];
+            split.block(first_block + b, coded);
             std::int32_t difference[block_size];
             std::copy(coded, coded + block_size, difference);
             carry = wrapping_add(carry, difference[0]);
@@ -137,24 +166,20 @@ status decode_block_groups_in_segments(const block_source& source, const block_g
     const int bands = piece_count(groups.count, threads);
     group_scratch scratch;
     if (status room = allocate_groups(groups, static_cast<std::size_t>(bands), scratch); !room.is_ok()) return room;
-    std::unique_ptr<unstuffed_stream> stream;
+    const std::span<const std::uint8_t> file = source.job.input.bytes();
     std::unique_ptr<split_blocks> split;
     std::vector<std::int32_t> carries;
     try {
-        stream = std::make_unique<unstuffed_stream>(source.job.input.bytes(), groups.offset, reachable_bytes(groups),
-                                                    threads);
-        split = std::make_unique<split_blocks>(tables->first, tables->second, stream->bytes(), total_blocks(groups),
-                                               segments, threads);
+        split = std::make_unique<split_blocks>(tables->first, tables->second, file,
+                                               static_cast<std::uint64_t>(groups.offset), reachable_end(groups, file),
+                                               total_blocks(groups), segments, threads);
         carries = split->carries(groups.blocks);
     } catch (const std::bad_alloc&) {
         // Without the room to hold the segments, one decoder does it all.
         return decode_block_groups_serially(source, groups, store, masked);
     }
-    if (report) *report = {segments, split->pieces(), split->meetings()};
-    // The stream's data bytes were cut at the most its blocks can reach, which the
-    // reader never goes past; the file held fewer only where it ended before them.
-    source.bits.resume_stream(split->bits_used(), stream->bytes().size(),
-                              [&](std::uint64_t byte) { return stream->file_position(byte); });
+    if (report) *report = {split->segments(), split->pieces(), split->meetings()};
+    resume_at(source.bits, file, groups.offset, split->end_position());
     std::atomic<std::int64_t> sum{0};
     const std::int32_t sensor_width = source.job.camera.sensor_width;
     run_pieces(bands, threads, [&](int index) {
@@ -168,8 +193,8 @@ status decode_block_groups_in_segments(const block_source& source, const block_g
 
 status decode_block_groups(const block_source& source, const block_groups& groups, const group_store& store,
                            std::int64_t& masked, group_decoding* report) {
-    const std::int64_t available = std::max<std::int64_t>(source.job.input.size() - groups.offset, 0);
-    const auto stream_bytes = std::min(available, static_cast<std::int64_t>(reachable_bytes(groups)));
+    const auto stream_bytes = static_cast<std::int64_t>(reachable_end(groups, source.job.input.bytes()) -
+                                                        static_cast<std::uint64_t>(std::max(groups.offset, 0)));
     return decode_block_groups_in_segments(
         source, groups, piece_count(stream_bytes, least_segment_bytes, source.job.speed.threads), store, masked,
         report);

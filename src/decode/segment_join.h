@@ -9,8 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "decode/stream_bits.h"
-
 namespace rawvane {
 
 // Carries a decoding on from where `bits` stands, a unit (a code, a block) at a
@@ -18,9 +16,8 @@ namespace rawvane {
 // the next segment's first units start, in order), and returns the index of
 // that start; none if `advance` says the decoding may go no further (false)
 // before, or it passes all of them.
-template <typename Advance>
-std::optional<std::int64_t> first_meeting(std::span<const std::uint64_t> starts, const stream_bits& bits,
-                                          Advance&& advance) {
+template <typename Bits, typename Advance>
+std::optional<std::int64_t> first_meeting(std::span<const std::uint64_t> starts, const Bits& bits, Advance&& advance) {
     std::size_t candidate = 0;
     for (;;) {
         while (candidate < starts.size() && starts[candidate] < bits.position()) ++candidate;

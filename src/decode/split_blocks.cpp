@@ -1,12 +1,13 @@
 #include "decode/split_blocks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
 #include "common/parallel.h"
 #include "decode/block_codes.h"
-#include "decode/stream_bits.h"
+#include "decode/stuffed_bits.h"
 
 namespace rawvane {
 
@@ -35,18 +36,25 @@ constexpr std::uint64_t no_stop = std::numeric_limits<std::uint64_t>::max();
 struct block_reader {
     const huff_lookup& first;
     const huff_lookup& second;
-    std::span<const std::uint8_t> stream;
+    std::span<const std::uint8_t> file;
 };
 
-std::int64_t decoded(const segment& part) { return static_cast<std::int64_t>(part.differences.size() / block_size); }
+std::int64_t decoded(const segment& part) { return part.blocks; }
 
-void decode_one(segment& into, const block_reader& reader, stream_bits& bits) {
-    const std::size_t index = into.differences.size() / block_size;
+constexpr std::size_t block_bytes = block_size * sizeof(std::int16_t);
+
+void decode_one(segment& into, const block_reader& reader, stuffed_bits& bits) {
+    const auto index = static_cast<std::size_t>(into.blocks);
     if (index % checkpoint_spacing == 0) into.checkpoints.push_back(bits.position());
-    into.differences.resize(into.differences.size() + block_size);
-    std::int16_t* difference = into.differences.data() + index * block_size;
+    // Only the join's way on, on the calling thread, ever needs more room.
+    if ((index + 1) * block_bytes > into.differences.size()) into.differences.grow(2 * (index + 1) * block_bytes);
+    // The block's codes go to a small array that stays in the cache, and from there
+    // in one copy to the segment's memory, fresh and far larger than the cache.
+    std::int16_t difference[block_size] = {};
     decode_block_differences(reader.first, reader.second, bits, difference);
+    std::memcpy(into.differences.data() + index * block_bytes, difference, block_bytes);
     into.carried.push_back(wrapping_add(into.carried.empty() ? 0 : into.carried.back(), difference[0]));
+    ++into.blocks;
 }
 
 std::int32_t wrapping_difference(std::int32_t a, std::int32_t b) {
@@ -61,7 +69,7 @@ std::int32_t carried_before(const segment& part, std::int64_t index) {
 // A segment's own part: the blocks that start before its stop, up to `limit` of
 // them, the first ones' starts noted for the meeting.
 void decode_segment(segment& part, const block_reader& reader, std::int64_t limit) {
-    stream_bits bits(reader.stream, part.end);
+    stuffed_bits bits(reader.file, part.end);
     while (decoded(part) < limit && bits.position() < part.stop) {
         if (part.first_starts.size() < meeting_window) part.first_starts.push_back(bits.position());
         decode_one(part, reader, bits);
@@ -71,7 +79,7 @@ void decode_segment(segment& part, const block_reader& reader, std::int64_t limi
 
 // Decodes onto the end of `into` the blocks that start before `stop`, until it holds `limit`.
 void decode_onward(segment& into, const block_reader& reader, std::uint64_t stop, std::int64_t limit) {
-    stream_bits bits(reader.stream, into.end);
+    stuffed_bits bits(reader.file, into.end);
     while (decoded(into) < limit && bits.position() < stop) decode_one(into, reader, bits);
     into.end = bits.position();
 }
@@ -81,7 +89,7 @@ void decode_onward(segment& into, const block_reader& reader, std::uint64_t stop
 // if `current` reaches `limit` blocks first or passes all of them without meeting one.
 std::optional<std::int64_t> meet(segment& current, const segment& next, const block_reader& reader,
                                  std::int64_t limit) {
-    stream_bits bits(reader.stream, current.end);
+    stuffed_bits bits(reader.file, current.end);
     const auto met = first_meeting(next.first_starts, bits, [&] {
         if (decoded(current) >= limit) return false;
         decode_one(current, reader, bits);
@@ -91,12 +99,28 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const bl
     return met;
 }
 
+// Where `segments` segments of file[start, end) begin, each at a data byte: the
+// stream's first, or a byte after one that is not 0xFF, which no dropped byte
+// follows. Cuts that find no such byte before the next are left out.
+std::vector<std::uint64_t> segment_starts(std::span<const std::uint8_t> file, std::uint64_t start, std::uint64_t end,
+                                          int segments) {
+    std::vector<std::uint64_t> starts{start};
+    const auto parts = static_cast<std::uint64_t>(std::max(segments, 1));
+    for (std::uint64_t k = 1; k < parts; ++k) {
+        std::uint64_t at = std::max(start + (end - start) * k / parts, starts.back() + 1);
+        while (at < end && file[static_cast<std::size_t>(at - 1)] == 0xFF) ++at;
+        if (at < end) starts.push_back(at);
+    }
+    return starts;
+}
+
 }  // namespace
 
-split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> stream,
-                           std::int64_t count, int segments, int threads)
-    : first_(first), second_(second), stream_(stream), segments_(static_cast<std::size_t>(std::max(segments, 1))) {
-    const std::uint64_t bytes = stream.size();
+split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,
+                           std::uint64_t start, std::uint64_t end, std::int64_t count, int segments, int threads)
+    : first_(first), second_(second), file_(file) {
+    const std::vector<std::uint64_t> starts = segment_starts(file, start, std::max(start, end), segments);
+    segments_.resize(starts.size());
     const std::uint64_t parts = segments_.size();
     const std::int64_t wanted = std::max<std::int64_t>(count, 0);
     const std::int64_t share = most_blocks_per_share * (wanted / static_cast<std::int64_t>(parts) + 1) +
@@ -104,17 +128,17 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
     const std::int64_t most = std::min(wanted, share);
     for (std::uint64_t k = 0; k < parts; ++k) {
         segment& part = segments_[k];
-        part.end = bytes * k / parts * 8;
-        part.stop = k + 1 < parts ? bytes * (k + 1) / parts * 8 : bytes * 8;
+        part.end = 8 * starts[k];
+        part.stop = k + 1 < parts ? 8 * starts[k + 1] : 8 * std::max(start, end);
         // All the room a segment may fill on its thread, taken here: the threads
         // allocate nothing, and memory the blocks do not fill is never touched.
         const auto blocks = static_cast<std::size_t>(most + carried_blocks);
-        part.differences.reserve(blocks * block_size);
+        part.differences.grow(blocks * block_bytes);
         part.carried.reserve(blocks);
         part.first_starts.reserve(std::min(blocks, meeting_window));
         part.checkpoints.reserve(blocks / checkpoint_spacing + 1);
     }
-    const block_reader reader{first_, second_, stream_};
+    const block_reader reader{first_, second_, file_};
     run_pieces(static_cast<int>(parts), threads,
                [&](int k) { decode_segment(segments_[static_cast<std::size_t>(k)], reader, most); });
     // Each segment's decoding carried on to meet the next one's, all at once: where
@@ -130,7 +154,7 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
 }
 
 void split_blocks::join(std::int64_t count) {
-    const block_reader reader{first_, second_, stream_};
+    const block_reader reader{first_, second_, file_};
     std::int64_t done = 0;
     std::int64_t from = 0;
     // The decoding of segment `k` is the true one from its block `from` on.
@@ -151,7 +175,7 @@ void split_blocks::join(std::int64_t count) {
         pieces_.push_back({done, &current, from, until - from});
         done += until - from;
         if (until == limit) {
-            bits_used_ = end_of(current, until);
+            end_ = end_of(current, until);
             return;
         }
         ++meetings_;
@@ -164,7 +188,7 @@ std::uint64_t split_blocks::end_of(const segment& source, std::int64_t block) co
     if (block == decoded(source)) return source.end;
     const auto index = static_cast<std::size_t>(block);
     const std::size_t checkpoint = index / checkpoint_spacing;
-    stream_bits bits(stream_, source.checkpoints[checkpoint]);
+    stuffed_bits bits(file_, source.checkpoints[checkpoint]);
     for (std::size_t i = checkpoint * checkpoint_spacing; i < index; ++i) {
         std::int16_t ignored[block_size] = {};
         decode_block_differences(first_, second_, bits, ignored);
@@ -185,9 +209,10 @@ std::vector<std::int32_t> split_blocks::carries(std::int64_t spacing) const {
     return out;
 }
 
-const std::int16_t* split_blocks::block(std::int64_t index) const {
+void split_blocks::block(std::int64_t index, std::int16_t (&difference)[64]) const {
     const auto at = piece_holding(pieces_, index);
-    return at->source->differences.data() + static_cast<std::size_t>(at->from + index - at->first) * block_size;
+    const auto block = static_cast<std::size_t>(at->from + index - at->first);
+    std::memcpy(difference, at->source->differences.data() + block * block_bytes, block_bytes);
 }
 
 }  // namespace rawvane

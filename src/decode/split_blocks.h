@@ -1,4 +1,4 @@
-// Decoding the Canon compressed stream, unstuffed, in segments on several threads.
+// Decoding the Canon compressed stream in segments on several threads.
 //
 // What a decoder is at a code boundary: the bit where the next code starts and
 // the position in the 64-sample block that it stands at, which also says which
@@ -8,7 +8,11 @@
 // play no part in where the codes lie, and are worked out afterwards.
 //
 // So the stream is cut into segments at byte boundaries, and each is decoded on
-// its own thread as if a block started there. A decoder started at a wrong bit
+// its own thread as if a block started there. Whether a byte of the stream is
+// data or the byte dropped after a data byte 0xFF depends on the bytes before
+// it, but a byte after one that is not 0xFF is always data: segments begin at
+// such bytes, and each reads the stream from there just as the bit reader would
+// (stuffed_bits), the positions of its bits counted in the file. A decoder started at a wrong bit
 // soon lands on a bit where a code of the true decoding starts (prefix codes
 // find their own way), and from there on reads the same codes; an end of block,
 // which both then read where it is, or a block end that both reach together,
@@ -36,6 +40,7 @@
 #include <span>
 #include <vector>
 
+#include "common/large_buffer.h"
 #include "decode/huffman_lookup.h"
 #include "decode/segment_join.h"
 
@@ -43,26 +48,28 @@ namespace rawvane {
 
 class split_blocks {
 public:
-    // Decodes `count` blocks from the start of `stream` (one bits past its end)
-    // with the `first` and `second` lookups, in `segments` segments, each on one
-    // of up to `threads` threads as one comes free.
-    split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> stream,
-                 std::int64_t count, int segments, int threads);
+    // Decodes `count` blocks of the stuffed stream that starts at byte `start` of
+    // `file` (one bits past its end) with the `first` and `second` lookups, in up
+    // to `segments` segments cut from file[start, end), each on one of up to
+    // `threads` threads as one comes free. The blocks must not reach past `end` but where the file ends.
+    split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,
+                 std::uint64_t start, std::uint64_t end, std::int64_t count, int segments, int threads);
 
     // The 64 differences of block `index` as coded, the first not yet carried.
-    const std::int16_t* block(std::int64_t index) const;
+    void block(std::int64_t index, std::int16_t (&difference)[64]) const;
 
     // The carried first difference as it stands before blocks 0, `spacing`,
     // 2 x `spacing` and so on below the `count` blocks: the running sum, from the
     // start, of the blocks' first differences.
     std::vector<std::int32_t> carries(std::int64_t spacing) const;
 
-    // How many bits the `count` blocks take.
-    std::uint64_t bits_used() const { return bits_used_; }
+    // Where the bit after the `count` blocks lies, as `stuffed_bits` counts positions.
+    std::uint64_t end_position() const { return end_; }
 
     // How the blocks were put together: the pieces taken from segments, and how
     // many segments the true decoding met (one less than the pieces, unless a
     // segment had to be decoded through).
+    int segments() const { return static_cast<int>(segments_.size()); }
     int pieces() const { return static_cast<int>(pieces_.size()); }
     int meetings() const { return meetings_; }
 
@@ -70,7 +77,8 @@ public:
     struct segment {
         std::uint64_t end = 0;   // where its next block starts
         std::uint64_t stop = 0;  // where the next segment begins: its blocks start before it
-        std::vector<std::int16_t> differences;    // 64 per block
+        std::int64_t blocks = 0;                  // decoded so far
+        large_buffer differences;                 // 64 per block, 16 bits each
         std::vector<std::int32_t> carried;        // the sum of the first differences of blocks 0 to i
         std::vector<std::uint64_t> first_starts;  // where its first blocks start
         std::vector<std::uint64_t> checkpoints;   // where block i x checkpoint_spacing starts
@@ -84,12 +92,12 @@ private:
 
     const huff_lookup& first_;
     const huff_lookup& second_;
-    std::span<const std::uint8_t> stream_;
+    std::span<const std::uint8_t> file_;
     std::vector<segment> segments_;
     std::vector<piece> pieces_;
     // Where each segment's decoding, carried on past its end, met the next segment's.
     std::vector<std::optional<std::int64_t>> met_;
-    std::uint64_t bits_used_ = 0;
+    std::uint64_t end_ = 0;
     int meetings_ = 0;
 };
 

@@ -7,11 +7,9 @@
 
 #include "common/input_file.h"
 #include "common/status.h"
+#include "decode/held_bit_reads.h"
 
 namespace rawvane {
-
-// The decoders never ask for more; 25 unread bits are always held after a refill.
-constexpr int largest_bit_request = 25;
 
 // Whether any byte taken from the file is 0xFF: they are the low bytes of `taken`,
 // and the bytes above them are 0.
@@ -148,7 +146,7 @@ private:
 // after nearly every one. `store` hands the state back, as `get_bits` would
 // have left it, before any other reader call and at the end; `load` takes it
 // up again.
-class local_bits {
+class local_bits : public held_bit_reads<local_bits> {
 public:
     explicit local_bits(bit_reader& reader) : reader_(reader), stuffing_(reader.stuffing_) { load(); }
 
@@ -177,37 +175,12 @@ public:
         reader_.input_.resume(at);
     }
 
-    // The next n bits (0 <= n <= 25) without consuming them, for table lookups;
-    // consuming them afterwards with `skip` leaves the reader where `get_bits` would have.
-    std::uint32_t peek(int n) {
-        if (count_ < n) refill();
-        return low_bits(buffer_ >> (count_ - n), n);
-    }
-    void skip(int n) {
-        count_ -= n;
-        if (count_ < largest_bit_request) refill();
-    }
-    // Consumes n bits (0 <= n <= 25) that `peek` has shown, leaving the top-up to
-    // the `take` that follows. The held bits may be fewer than 25 until then.
-    void drop(int n) { count_ -= n; }
-    // The next n bits, consumed; n = 0 takes the same steps as any other width (and
-    // gives 0), so that a width that follows the data costs no hard-to-predict branch.
-    std::uint32_t take(int n) {
-        if (count_ < n) refill();
-        const std::uint32_t result = low_bits(buffer_ >> (count_ - n), n);
-        skip(n);
-        return result;
-    }
-
 private:
-    static std::uint32_t low_bits(std::uint64_t word, int n) {
-        return static_cast<std::uint32_t>(word & ((std::uint64_t{1} << n) - 1));
-    }
+    friend class held_bit_reads<local_bits>;
 
-    // Brings the unread bits, fewer than 25, to 56 or more: whole bytes up to
-    // 63, so that no shift covers the whole word.
+    // Brings the unread bits, fewer than 25, to 56 or more.
     void refill() {
-        const int bytes = (63 - count_) / 8;
+        const int bytes = refill_bytes();
         last_refill_ = {bytes_.position, bytes};
         count_ += 8 * bytes;
         if (std::uint64_t ahead; bytes_.peek_long(ahead)) {
@@ -228,8 +201,6 @@ private:
 
     bit_reader& reader_;
     bool stuffing_;
-    std::uint64_t buffer_;  // the low `count_` bits are the unread ones, next bit highest
-    int count_;
     std::int64_t past_end_;  // as `bit_reader`'s count of bytes made up past the end
     byte_cursor bytes_;
     refill_start last_refill_;

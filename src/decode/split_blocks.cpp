@@ -1,7 +1,6 @@
 #include "decode/split_blocks.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -39,22 +38,17 @@ struct block_reader {
     std::span<const std::uint8_t> file;
 };
 
-std::int64_t decoded(const segment& part) { return part.blocks; }
-
-constexpr std::size_t block_bytes = block_size * sizeof(std::int16_t);
+std::int64_t decoded(const segment& part) { return static_cast<std::int64_t>(part.differences.size() / block_size); }
 
 void decode_one(segment& into, const block_reader& reader, stuffed_bits& bits) {
-    const auto index = static_cast<std::size_t>(into.blocks);
+    const std::size_t index = into.differences.size() / block_size;
     if (index % checkpoint_spacing == 0) into.checkpoints.push_back(bits.position());
-    // Only the join's way on, on the calling thread, ever needs more room.
-    if ((index + 1) * block_bytes > into.differences.size()) into.differences.grow(2 * (index + 1) * block_bytes);
     // The block's codes go to a small array that stays in the cache, and from there
     // in one copy to the segment's memory, fresh and far larger than the cache.
     std::int16_t difference[block_size] = {};
     decode_block_differences(reader.first, reader.second, bits, difference);
-    std::memcpy(into.differences.data() + index * block_bytes, difference, block_bytes);
+    into.differences.insert(into.differences.end(), difference, difference + block_size);
     into.carried.push_back(wrapping_add(into.carried.empty() ? 0 : into.carried.back(), difference[0]));
-    ++into.blocks;
 }
 
 std::int32_t wrapping_difference(std::int32_t a, std::int32_t b) {
@@ -133,7 +127,7 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
         // All the room a segment may fill on its thread, taken here: the threads
         // allocate nothing, and memory the blocks do not fill is never touched.
         const auto blocks = static_cast<std::size_t>(most + carried_blocks);
-        part.differences.grow(blocks * block_bytes);
+        part.differences.reserve(blocks * block_size);
         part.carried.reserve(blocks);
         part.first_starts.reserve(std::min(blocks, meeting_window));
         part.checkpoints.reserve(blocks / checkpoint_spacing + 1);
@@ -211,8 +205,8 @@ std::vector<std::int32_t> split_blocks::carries(std::int64_t spacing) const {
 
 void split_blocks::block(std::int64_t index, std::int16_t (&difference)[64]) const {
     const auto at = piece_holding(pieces_, index);
-    const auto block = static_cast<std::size_t>(at->from + index - at->first);
-    std::memcpy(difference, at->source->differences.data() + block * block_bytes, block_bytes);
+    const std::int16_t* coded = at->source->differences.data() + static_cast<std::size_t>(at->from + index - at->first) * block_size;
+    std::copy(coded, coded + block_size, difference);
 }
 
 }  // namespace rawvane

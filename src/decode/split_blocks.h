@@ -40,7 +40,7 @@
 #include <span>
 #include <vector>
 
-#include "common/large_buffer.h"
+#include "common/huge_page_allocator.h"
 #include "decode/huffman_lookup.h"
 #include "decode/segment_join.h"
 
@@ -77,8 +77,7 @@ public:
     struct segment {
         std::uint64_t end = 0;   // where its next block starts
         std::uint64_t stop = 0;  // where the next segment begins: its blocks start before it
-        std::int64_t blocks = 0;                  // decoded so far
-        large_buffer differences;                 // 64 per block, 16 bits each
+        std::vector<std::int16_t, huge_page_allocator<std::int16_t>> differences;  // 64 per block
         std::vector<std::int32_t> carried;        // the sum of the first differences of blocks 0 to i
         std::vector<std::uint64_t> first_starts;  // where its first blocks start
         std::vector<std::uint64_t> checkpoints;   // where block i x checkpoint_spacing starts

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "common/huge_page_allocator.h"
 #include "decode/huffman_lookup.h"
 #include "decode/segment_join.h"
 
@@ -38,7 +39,7 @@ public:
     // One segment's decoding.
     struct segment {
         std::uint64_t end = 0;  // where the next code starts
-        std::vector<std::int16_t> differences;
+        std::vector<std::int16_t, huge_page_allocator<std::int16_t>> differences;
         std::vector<std::uint64_t> first_starts;  // where its first codes start
         std::vector<std::uint64_t> checkpoints;   // where code i x checkpoint_spacing starts
     };

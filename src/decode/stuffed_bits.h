@@ -18,10 +18,11 @@
 #include <span>
 
 #include "decode/bit_reader.h"
+#include "decode/held_bit_reads.h"
 
 namespace rawvane {
 
-class stuffed_bits {
+class stuffed_bits : public held_bit_reads<stuffed_bits> {
 public:
     // Reads `file` from bit `position` on, which lies in a data byte: a byte that
     // the bit reader takes (never one it drops).
@@ -37,37 +38,19 @@ public:
         return 8 * (next_ - dropped) - static_cast<std::uint64_t>(count_);
     }
 
-    // The next n bits (0 <= n <= 25) without consuming them.
-    std::uint32_t peek(int n) {
-        if (count_ < n) refill();
-        return static_cast<std::uint32_t>((buffer_ >> (count_ - n)) & low_mask(n));
-    }
-    void skip(int n) {
-        count_ -= n;
-        if (count_ < largest_bit_request) refill();
-    }
-    // Consumes n bits that `peek` has shown, leaving the top-up to the `take` that follows.
-    void drop(int n) { count_ -= n; }
-    // The next n bits (0 <= n <= 25), consumed; n = 0 gives 0.
-    std::uint32_t take(int n) {
-        if (count_ < n) refill();
-        const auto result = static_cast<std::uint32_t>((buffer_ >> (count_ - n)) & low_mask(n));
-        skip(n);
-        return result;
-    }
-
     // The data byte after the one at file position `at`, as the bit reader takes them.
     static std::uint64_t next_data_byte(std::span<const std::uint8_t> file, std::uint64_t at) {
         return at + (at + 1 < file.size() && file[static_cast<std::size_t>(at)] == 0xFF ? 2 : 1);
     }
 
 private:
+    friend class held_bit_reads<stuffed_bits>;
+
     static std::uint64_t low_mask(int n) { return (std::uint64_t{1} << n) - 1; }
 
-    // Brings the held bits to 56 or more: whole bytes up to 63, so that no shift
-    // covers the whole word.
+    // Brings the held bits to 56 or more.
     void refill() {
-        const int bytes = (63 - count_) / 8;
+        const int bytes = refill_bytes();
         count_ += 8 * bytes;
         // Usually the bytes are all there and none is 0xFF: then they are taken in one step.
         if (next_ + 8 <= file_.size()) {
@@ -96,10 +79,8 @@ private:
     }
 
     std::span<const std::uint8_t> file_;
-    std::uint64_t next_;        // the first byte not yet looked at
-    std::uint64_t buffer_ = 0;  // the low `count_` bits are the unread ones, next bit highest
-    std::uint64_t marks_ = 0;   // in step with `buffer_`: the data bytes 0xFF
-    int count_ = 0;
+    std::uint64_t next_;       // the first byte not yet looked at
+    std::uint64_t marks_ = 0;  // in step with `buffer_`: the data bytes 0xFF
 };
 
 }  // namespace rawvane

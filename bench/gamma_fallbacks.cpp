@@ -15,10 +15,10 @@ namespace {
 std::int64_t exact_pixels_of_one_picture() {
     std::FILE* out = std::fopen("/dev/null", "wb");
     if (!out) return -1;
-    const std::int64_t before = rawvane::exact_gamma_pixels();
-    const bool written = rawvane::write_ppm(rawvane::job, out).is_ok();
+    std::int64_t exact_pixels = 0;
+    const bool written = rawvane::write_ppm_counting_exact(rawvane::job, out, exact_pixels).is_ok();
     std::fclose(out);
-    return written ? rawvane::exact_gamma_pixels() - before : -1;
+    return written ? exact_pixels : -1;
 }
 
 }  // namespace

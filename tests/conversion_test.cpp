@@ -8,6 +8,7 @@
 #include "driver/pipeline.h"
 #include "identify/identify.h"
 #include "support/camera_files.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -86,6 +87,34 @@ TEST(Conversion, TheNextFileStartsFromWhatThisOneLeft) {
     EXPECT_EQ(next.job.camera.sensor_width, left.sensor_width);
     EXPECT_EQ(next.job.camera.trees.first, tree_table::nikon);
     EXPECT_EQ(std::string(next.job.camera.model, model_size), std::string(model_size, 'x'));
+}
+
+// Each switch turns its own fast path off with "0", and only with "0".
+TEST(SpeedSettings, EachSwitchFromTheEnvironment) {
+    struct switch_case {
+        const char* variable;
+        const char* value;  // nullptr: unset
+        bool speed_settings::*setting;
+        bool expected;
+    };
+    const switch_case cases[] = {
+        {"RAWVANE_HUFFMAN_TABLES", "0", &speed_settings::huffman_tables, false},
+        {"RAWVANE_HUFFMAN_TABLES", "1", &speed_settings::huffman_tables, true},
+        {"RAWVANE_HUFFMAN_TABLES", nullptr, &speed_settings::huffman_tables, true},
+        {"RAWVANE_FAST_GAMMA", "0", &speed_settings::fast_gamma, false},
+        {"RAWVANE_FAST_GAMMA", "00", &speed_settings::fast_gamma, true},
+        {"RAWVANE_FAST_GAMMA", nullptr, &speed_settings::fast_gamma, true},
+        {"RAWVANE_SIMD", "0", &speed_settings::wide_vectors, false},
+    };
+    for (const switch_case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
+        testing::saved_environment_variable saved(c.variable);
+        if (c.value)
+            setenv(c.variable, c.value, 1);
+        else
+            unsetenv(c.variable);
+        EXPECT_EQ(speed_settings::from_environment().*c.setting, c.expected);
+    }
 }
 
 }  // namespace

@@ -295,7 +295,6 @@ INSTANTIATE_TEST_SUITE_P(Shards, FastGammaBytes, ::testing::Range(0, shards));
 // approximation, so a fault that turned it off would show here, not only in the
 // time; switched off, every pixel takes the exact path. The bytes are the same.
 TEST(FastGammaTaken, OnAPictureNearlyEveryPixel) {
-    testing::saved_environment_variable saved("RAWVANE_FAST_GAMMA");
     constexpr int width = 300;
     constexpr int height = 200;
     for (const bool grey : {false, true}) {
@@ -307,16 +306,18 @@ TEST(FastGammaTaken, OnAPictureNearlyEveryPixel) {
                 picture.set(x, y, static_cast<std::uint16_t>(x * 200 + y), static_cast<std::uint16_t>(y * 300 + x),
                             static_cast<std::uint16_t>((x * y) % 60000));
         }
-        unsetenv("RAWVANE_FAST_GAMMA");
-        const std::int64_t before = exact_gamma_pixels();
-        const auto fast = testing::write_to_memory(write_ppm);
-        const std::int64_t fast_exact = exact_gamma_pixels() - before;
-        EXPECT_LT(fast_exact, width * height / 1000);
+        std::int64_t exact_pixels = -1;
+        const auto counting = [&exact_pixels](const conversion& written, std::FILE* out) {
+            return write_ppm_counting_exact(written, out, exact_pixels);
+        };
+        speed.fast_gamma = true;
+        const auto fast = testing::write_to_memory(counting);
+        EXPECT_GE(exact_pixels, 0);
+        EXPECT_LT(exact_pixels, width * height / 1000);
 
-        setenv("RAWVANE_FAST_GAMMA", "0", 1);
-        const std::int64_t switched_before = exact_gamma_pixels();
-        const auto exact = testing::write_to_memory(write_ppm);
-        EXPECT_EQ(exact_gamma_pixels() - switched_before, width * height);
+        speed.fast_gamma = false;
+        const auto exact = testing::write_to_memory(counting);
+        EXPECT_EQ(exact_pixels, width * height);
         EXPECT_EQ(fast, exact);
     }
 }

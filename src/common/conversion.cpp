@@ -39,7 +39,7 @@ void copy_carried_over(const From& from, To& to) {
 
 speed_settings speed_settings::from_environment() {
     return {threads_from_environment(), !switched_off("RAWVANE_SIMD") && processor_has_avx2(),
-            !switched_off("RAWVANE_HUFFMAN_TABLES")};
+            !switched_off("RAWVANE_HUFFMAN_TABLES"), !switched_off("RAWVANE_FAST_GAMMA")};
 }
 
 conversion::conversion(const conversion_options& run_options, const speed_settings& run_speed,

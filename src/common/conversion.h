@@ -22,6 +22,9 @@ struct speed_settings {
     bool wide_vectors = false;
     // RAWVANE_HUFFMAN_TABLES is not 0: codes are looked up in tables, not walked bit by bit.
     bool huffman_tables = true;
+    // RAWVANE_FAST_GAMMA is not 0: the PPM writer's gamma term is approximated
+    // wherever that provably gives the same bytes, not worked out by the power function.
+    bool fast_gamma = true;
 
     static speed_settings from_environment();
 };

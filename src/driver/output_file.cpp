@@ -14,9 +14,6 @@ namespace rawvane {
 
 namespace {
 
-// Set once at start, from the umask.
-mode_t new_file_mode = 0644;
-
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -57,8 +54,8 @@ bool find_destination(const char* name, std::string& destination) {
 
 // Refuses what opening `name` for writing would refuse: a directory, or an
 // existing file we may not write. Sets the mode the finished file gets: an
-// existing file's own, or that of a newly created one.
-bool may_replace(const std::string& name, mode_t& final_mode) {
+// existing file's own, or `new_file_mode` for a newly created one.
+bool may_replace(const std::string& name, mode_t new_file_mode, mode_t& final_mode) {
     struct stat existing {};
     final_mode = new_file_mode;
     if (::stat(name.c_str(), &existing) != 0) return true;
@@ -84,11 +81,12 @@ status output_failure(int error) { return status::system_failure(status_code::ou
 
 }  // namespace
 
-void install_output_cleanup() {
-    mode_t mask = ::umask(0);
+void install_output_cleanup() { install_pending_cleanup(); }
+
+mode_t mode_for_new_files() {
+    const mode_t mask = ::umask(0);
     ::umask(mask);
-    new_file_mode = 0666 & ~mask;
-    install_pending_cleanup();
+    return 0666 & ~mask;
 }
 
 std::string landing_path(const char* final_name) {
@@ -100,8 +98,9 @@ std::string landing_path(const char* final_name) {
     return in_directory(folder, slash == std::string::npos ? destination : destination.substr(slash + 1));
 }
 
-status begin_output(const char* final_name, output_file& output) {
-    if (!find_destination(final_name, output.destination) || !may_replace(output.destination, output.final_mode))
+status begin_output(const char* final_name, mode_t new_file_mode, output_file& output) {
+    if (!find_destination(final_name, output.destination) ||
+        !may_replace(output.destination, new_file_mode, output.final_mode))
         return output_failure(errno);
     const int descriptor =
         create_pending(in_directory(directory_of(output.destination), ".rawvane-XXXXXX"), output.pending_slot);

@@ -23,13 +23,18 @@ struct output_file {
 // end the program. Call once at start.
 void install_output_cleanup();
 
+// The mode a newly created output gets: 0666 less the umask. Reading the umask
+// sets it for a moment, so a run reads it once, at its start.
+mode_t mode_for_new_files();
+
 // Where an output of `final_name` lands: its links followed and its folder
 // resolved, so that every name of one output gives the same text. Empty when
 // the links or the folder cannot be resolved.
 std::string landing_path(const char* final_name);
 
-// Opens a temporary file for `final_name`.
-status begin_output(const char* final_name, output_file& output);
+// Opens a temporary file for `final_name`. The finished file keeps the mode of
+// the file it replaces, or gets `new_file_mode` when there is none.
+status begin_output(const char* final_name, mode_t new_file_mode, output_file& output);
 
 // Flushes, checks and closes the stream of `begin_output`, then renames it to
 // its destination. `written` is what the writer returned. On failure the

@@ -24,6 +24,9 @@ constexpr int slot_count = 64;
 
 enum slot_state : int { free_slot, claimed, holds_file };
 
+// The one mutable state of the program outside the run's records. A signal
+// handler is given no argument to find a record by, so what it must remove has
+// to be where it can reach it; and it lives for the process, not for one run.
 // Plain storage and lock-free atomics only: the signal handler reads them.
 struct slot {
     std::atomic<int> state{free_slot};

@@ -44,8 +44,7 @@ status interpolate_counting_white(conversion& job, std::int32_t black) {
     return interpolated;
 }
 
-status write_output(conversion& job, const char* path, output_name_text& output_name,
-                    written_outputs& written_this_run) {
+status write_output(conversion& job, const char* path, output_name_text& output_name, session& run) {
     const conversion_options& options = job.options;
     if (options.to_stdout) {
         std::snprintf(output_name, sizeof output_name, "%s", "standard output");
@@ -60,7 +59,7 @@ status write_output(conversion& job, const char* path, output_name_text& output_
     if (std::strcmp(output_name, path) == 0 || same_file(output_name, path))
         return status::refusal(status_code::output_overwrites_input);
     output_file out;
-    if (status begun = begin_output(output_name, out); !begun.is_ok()) return begun;
+    if (status begun = begin_output(output_name, run.new_file_mode, out); !begun.is_ok()) return begun;
     std::fprintf(stderr, "Writing data to %s...\n", output_name);
     const status written = options.writer(job, out.stream);
     if (written.outcome() == file_outcome::fatal) {
@@ -68,7 +67,7 @@ status write_output(conversion& job, const char* path, output_name_text& output_
         return written;
     }
     const status finished = finish_output(out, written);
-    if (finished.is_ok()) written_this_run.add(out.destination.c_str());
+    if (finished.is_ok()) run.written.add(out.destination.c_str());
     return finished;
 }
 
@@ -90,13 +89,12 @@ report_subject subject_of(const conversion& job, const char* path, const output_
 
 // A file cut short is converted all the same, and what it comes to is its
 // loader's status, unless a later stage fails.
-status convert_identified(conversion& job, const char* path, output_name_text& output_name,
-                          written_outputs& written_this_run) {
+status convert_identified(conversion& job, const char* path, output_name_text& output_name, session& run) {
     const status loaded = load_image(job, path);
     // Named at once: the picture is still converted, and the messages that follow are about it.
     if (loaded.code() == status_code::data_cut_short) report(loaded, subject_of(job, path, output_name));
     status result = loaded.has_picture() ? prepare_image(job) : loaded;
-    if (result.is_ok()) result = write_output(job, path, output_name, written_this_run);
+    if (result.is_ok()) result = write_output(job, path, output_name, run);
     job.release_image();
     return result.is_ok() ? loaded : result;
 }
@@ -143,7 +141,7 @@ status convert_file(session& run, const char* path) {
     status result = open_and_identify(job, path, run.limits);
     if (result.is_ok()) result = check_output_unwritten(job, path, run.written, output_name);
     if (result.is_ok()) {
-        result = convert_identified(job, path, output_name, run.written);
+        result = convert_identified(job, path, output_name, run);
     } else {
         job.input.close();
     }

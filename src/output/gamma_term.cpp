@@ -1,8 +1,6 @@
 #include "output/gamma_term.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "output/gamma_term_loops.h"
@@ -35,11 +33,6 @@ namespace rawvane {
 // Altogether (1 + u + 2^-60)^2 (1 + 2^-39.1) (1 + 3.1 u + 2^-58) - 1 < 2^-39,
 // half the bound stated. Every factor is a normal number (2^(k e) lies between
 // 2^-512 and 2^512, c^e between 2^-4 and 2^4), so no rounding is a subnormal one.
-bool fast_gamma() {
-    const char* setting = std::getenv("RAWVANE_FAST_GAMMA");
-    return !(setting && std::strcmp(setting, "0") == 0);
-}
-
 bool gamma_approximation::covers(double exponent) {
     return std::numeric_limits<long double>::digits >= 61 && std::fabs(exponent) <= 4;
 }

@@ -8,10 +8,6 @@
 
 namespace rawvane {
 
-// False when RAWVANE_FAST_GAMMA is 0 in the environment: every term then comes
-// from the power function. The bytes are the same either way.
-bool fast_gamma();
-
 // The term the output bytes are defined by.
 inline double exact_gamma_term(double magnitude_sq, double white_sq, double exponent) {
     // pow(0, negative) is infinite; a black pixel stays black at any gamma.
@@ -48,7 +44,7 @@ public:
     // term[i] for magnitude_sq[i], count of them: 0 where M is 0, as the exact term;
     // NaN where M / white² is not a number from 2^-128 up to below 2^128, for which
     // the exact term must be taken; otherwise within the relative error of the
-    // true power. `wide` (from `wide_vectors()`) chooses the loop, not the values:
+    // true power. `wide` (`speed_settings::wide_vectors`) chooses the loop, not the values:
     // both give the same bits.
     void terms(const double* magnitude_sq, double white_sq, int count, double* term, bool wide) const;
 

@@ -43,7 +43,7 @@ inline double approximate_gamma_term(const gamma_tables& tables, double magnitud
 }
 
 // The same for count values, four at a time, the rest one by one; only where
-// `wide_vectors()` holds.
+// the speed settings have `wide_vectors`.
 void approximate_gamma_terms_wide(const gamma_tables& tables, const double* magnitude_sq, double white_sq, int count,
                                   double* term);
 

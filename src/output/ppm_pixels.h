@@ -15,7 +15,7 @@ struct ppm_tone_settings {
     double gamma;
     double brightness;
     bool black_and_white;
-    bool wide;        // vector loops as wide as the processor has (`wide_vectors()`)
+    bool wide;        // vector loops as wide as the processor has (`speed_settings::wide_vectors`)
     bool fast_gamma;  // the approximated gamma term wherever it provably gives the same bytes
 };
 

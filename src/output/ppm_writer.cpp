@@ -16,35 +16,38 @@ namespace {
 
 constexpr std::size_t bytes_per_pixel = 3;
 
-std::atomic<std::int64_t> exact_gamma_total{0};
-
 }  // namespace
 
-std::int64_t exact_gamma_pixels() {
-    return exact_gamma_total.load();
+status write_ppm(const conversion& job, std::FILE* out) {
+    std::int64_t exact_pixels = 0;
+    return write_ppm_counting_exact(job, out, exact_pixels);
 }
 
-status write_ppm(const conversion& job, std::FILE* out) {
+status write_ppm_counting_exact(const conversion& job, std::FILE* out, std::int64_t& exact_pixels) {
     const conversion_options& options = job.options;
     const std::int32_t white = job.white_level ? *job.white_level : measure_white_level(job);
     const ppm_pixels pixels({static_cast<double>(white), options.gamma, options.brightness,
-                             options.black_and_white != 0, job.speed.wide_vectors, fast_gamma()});
+                             options.black_and_white != 0, job.speed.wide_vectors, job.speed.fast_gamma});
     const int width = picture_width(job.camera);
     const int height = picture_height(job.camera);
     if (std::fprintf(out, "P6\n%d %d\n255\n", width, height) < 0)
         return status::system_failure(status_code::output_failed, errno);
     const std::size_t row_bytes = bytes_per_pixel * static_cast<std::size_t>(width);
-    return convert_in_chunks(
+    // Rows are converted on several threads.
+    std::atomic<std::int64_t> exact_total{0};
+    const status written = convert_in_chunks(
         job, row_bytes, "ppm calloc failed",
         [&](int y, std::uint8_t* row) {
             std::int64_t exact = 0;
             convert_picture_row(job, y, [&](int x, const rgb_span& span) {
                 exact += pixels.store(span, row + bytes_per_pixel * static_cast<std::size_t>(x));
             });
-            exact_gamma_total += exact;
+            exact_total += exact;
         },
         // There is no use going on past a failed write.
         [&](const std::uint8_t* row) { return write_bytes(out, row, row_bytes); });
+    exact_pixels = exact_total.load();
+    return written;
 }
 
 }  // namespace rawvane

@@ -16,9 +16,9 @@ status write_ppm(const conversion& job, std::FILE* out);
 status write_psd(const conversion& job, std::FILE* out);
 status write_png(const conversion& job, std::FILE* out);
 
-// Pixels of every PPM picture written so far that took the exact path of the
-// gamma term, the power function: all of them where the fast gamma is off, else
-// those whose bytes the approximation could not settle.
-std::int64_t exact_gamma_pixels();
+// As `write_ppm`, and sets `exact_pixels` to the pixels of the picture whose
+// gamma term took the exact path, the power function: all of them where the
+// fast gamma is off, else those whose bytes the approximation could not settle.
+status write_ppm_counting_exact(const conversion& job, std::FILE* out, std::int64_t& exact_pixels);
 
 }  // namespace rawvane

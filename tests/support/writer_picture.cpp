@@ -62,7 +62,7 @@ void writer_picture::fill(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
     }
 }
 
-std::vector<std::uint8_t> write_to_memory(output_writer writer) {
+std::vector<std::uint8_t> write_to_memory(const std::function<status(const conversion&, std::FILE*)>& writer) {
     std::FILE* stream = std::tmpfile();
     if (!stream) throw std::runtime_error("tmpfile failed");
     const status written = writer(job, stream);

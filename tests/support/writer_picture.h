@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +34,7 @@ private:
 };
 
 // Everything `writer` writes for the current image, through a temporary file.
-std::vector<std::uint8_t> write_to_memory(output_writer writer);
+std::vector<std::uint8_t> write_to_memory(const std::function<status(const conversion&, std::FILE*)>& writer);
 
 struct command_result {
     int status = -1;

@@ -1,5 +1,6 @@
 #include "driver/pipeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -21,6 +22,13 @@ bool same_file(const char* a, const char* b) {
     struct stat sa {}, sb {};
     if (::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void cut_to_budget(camera_info& camera, const load_limits& limits) {
+    const std::int64_t pixels = std::int64_t{camera.height} * camera.width;
+    if (limits.max_pixels <= 0 || pixels <= limits.max_pixels) return;
+    const std::int64_t rows = std::max<std::int64_t>(limits.max_pixels / camera.width, load_limits::least_rows_kept);
+    camera.height = static_cast<std::int32_t>(std::min<std::int64_t>(rows, camera.height));
 }
 
 // Interpolation with the 24-bit writer's white level counted from each row as
@@ -101,7 +109,8 @@ status convert_identified(conversion& job, const char* path, output_name_text& o
 
 }  // namespace
 
-status load_image(conversion& job, const char* path) {
+status load_image(conversion& job, const char* path, const load_limits& limits) {
+    cut_to_budget(job.camera, limits);
     if (status allocated = job.allocate_image(); !allocated.is_ok()) return allocated;
     job.camera.black = 0;
     std::fprintf(stderr, "Loading %.*s image from %s...\n", job.camera.model_length(), job.camera.model, path);

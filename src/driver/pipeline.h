@@ -3,6 +3,7 @@
 
 #include "common/conversion.h"
 #include "common/status.h"
+#include "driver/load_limits.h"
 #include "driver/session.h"
 
 namespace rawvane {
@@ -13,7 +14,8 @@ void subtract_black(conversion& job);
 // The stages of one conversion, for callers that hold the input in memory.
 // Allocates the pixel buffer and runs the camera's loader on the input (which
 // it closes), and returns what the loader did (a file cut short among it).
-status load_image(conversion& job, const char* path);
+// A picture above the limits' budget is cut to its first rows before loading.
+status load_image(conversion& job, const char* path, const load_limits& limits = {});
 // Black subtraction and the interpolation, both in `image`; for the 24-bit
 // writer the white level is measured on the way.
 status prepare_image(conversion& job);

@@ -25,21 +25,28 @@ constexpr nikon_form nikon_forms[] = {
 };
 
 // The Canon files are little-endian and only the D1X's are big-endian, unless
-// `other_byte_order` says the opposite.
-camera_file build(const std::string& name, bool other_byte_order) {
-    for (const auto* camera : uncompressed_canon_cameras)
-        if (name == camera->name)
-            return {name, camera->height, camera->width, make_uncompressed_canon_file(*camera, 40, other_byte_order)};
+// `other_byte_order` says the opposite. Raw data for `rows` image rows, or for
+// the camera's whole image when `rows` is 0.
+camera_file build(const std::string& name, bool other_byte_order, int rows) {
+    for (const auto* camera : uncompressed_canon_cameras) {
+        if (name == camera->name) {
+            uncompressed_canon_camera shorter = *camera;
+            if (rows > 0) shorter.height = rows;
+            return {name, camera->height, camera->width, make_uncompressed_canon_file(shorter, 40, other_byte_order)};
+        }
+    }
     int table_set = 0;
     for (const auto* camera : compressed_canon_cameras) {
-        if (name == camera->name)
+        if (name == camera->name) {
+            const compressed_canon_camera shorter = rows > 0 ? with_height(*camera, rows) : *camera;
             return {name, camera->height, camera->width,
-                    make_compressed_canon_file(*camera, compressed_scene(*camera, 40), table_set, other_byte_order)};
+                    make_compressed_canon_file(shorter, compressed_scene(shorter, 40), table_set, other_byte_order)};
+        }
         table_set = (table_set + 1) % 3;
     }
     for (const auto& form : nikon_forms) {
         if (name == form.name) {
-            auto scene = nikon_test_scene(nikon_rows, nikon_row_samples(form.model));
+            auto scene = nikon_test_scene(rows > 0 ? rows : nikon_rows, nikon_row_samples(form.model));
             const bool big_endian = (form.width == 4024) != other_byte_order;
             return {name, nikon_rows, form.width,
                     make_nikon_file(form.model, big_endian, form.compressed, scene, nikon_test_curve())};
@@ -61,10 +68,14 @@ std::vector<std::string> camera_file_names() {
 const camera_file& generated_camera_file(const std::string& name) {
     static std::map<std::string, camera_file> built;
     auto found = built.find(name);
-    if (found == built.end()) found = built.emplace(name, build(name, false)).first;
+    if (found == built.end()) found = built.emplace(name, build(name, false, 0)).first;
     return found->second;
 }
 
-std::vector<std::uint8_t> camera_file_in_other_byte_order(const std::string& name) { return build(name, true).bytes; }
+std::vector<std::uint8_t> camera_file_in_other_byte_order(const std::string& name) {
+    return build(name, true, 0).bytes;
+}
+
+camera_file short_camera_file(const std::string& name, int rows) { return build(name, false, rows); }
 
 }  // namespace rawvane::testing

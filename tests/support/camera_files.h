@@ -20,5 +20,8 @@ std::vector<std::string> camera_file_names();
 const camera_file& generated_camera_file(const std::string& name);
 // The same picture in the file's other byte order ("MM" for "II" and the other way round).
 std::vector<std::uint8_t> camera_file_in_other_byte_order(const std::string& name);
+// The same camera's file holding raw data for only its first `rows` image
+// rows: identified as the whole file is, and small (fuzz seeds).
+camera_file short_camera_file(const std::string& name, int rows);
 
 }  // namespace rawvane::testing

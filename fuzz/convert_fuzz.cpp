@@ -57,6 +57,7 @@ speed_settings speed_from(std::uint8_t byte) {
     speed_settings speed = environment;
     speed.wide_vectors = environment.wide_vectors && (byte & 32) == 0;
     speed.huffman_tables = (byte & 64) == 0;
+    speed.fast_gamma = environment.fast_gamma && (byte & 128) == 0;
     return speed;
 }
 

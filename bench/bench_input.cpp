@@ -1,6 +1,4 @@
 #include "bench_input.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,35 +12,34 @@
 
 namespace rawvane::bench {
 
-void identify_generated(const std::string& name) {
+void identify_generated(conversion& job, const std::string& name) {
     const auto& file = testing::generated_camera_file(name);
-    input_file.open_memory(file.bytes);
+    job.input.open_memory(file.bytes);
     if (!identify_input(job).is_ok()) {
         std::fprintf(stderr, "generated file %s was not identified\n", name.c_str());
         std::exit(1);
     }
 }
 
-image_buffer::image_buffer()
-    : values_(static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width) * 4) {
-    image = reinterpret_cast<pixel*>(values_.data());
+image_buffer::image_buffer(conversion& job)
+    : job_(job), values_(job.pixel_count() * 4) {
+    job_.image = reinterpret_cast<pixel*>(values_.data());
 }
 
-image_buffer::~image_buffer() { image = nullptr; }
+image_buffer::~image_buffer() { job_.image = nullptr; }
 
 loaded_image::loaded_image(const std::string& name, bool interpolated) {
-    identify_generated(name);
-    buffer = std::make_unique<image_buffer>();
-    camera.black = 0;
-    const bool converted = camera.loader(job).is_ok();
-    input_file.close();
-    if (options.thermal_comp != 0) subtract_black(job);
+    conversion& job = record.job;
+    identify_generated(job, name);
+    buffer = std::make_unique<image_buffer>(job);
+    job.camera.black = 0;
+    const bool converted = job.camera.loader(job).is_ok();
+    job.input.close();
+    if (record.options.thermal_comp != 0) subtract_black(job);
     if (!converted || (interpolated && !interpolate_in_place(job, 0).is_ok())) {
         std::fprintf(stderr, "generated file %s was not converted\n", name.c_str());
         std::exit(1);
     }
 }
-
-void use_threads(int threads) { testing::set_speed_variable("RAWVANE_THREADS", std::to_string(threads).c_str()); }
 
 }  // namespace rawvane::bench

@@ -8,18 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "common/state.h"
+#include "common/conversion.h"
+#include "support/conversion_under_test.h"
 
 namespace rawvane::bench {
 
-// Opens the generated file `name` in `input_file` and identifies it, leaving
-// `input_file` where the camera's loader starts. Ends the program if it fails.
-void identify_generated(const std::string& name);
+// Opens the generated file `name` as the conversion's input and identifies it,
+// leaving the input where the camera's loader starts. Ends the program if it fails.
+void identify_generated(conversion& job, const std::string& name);
 
-// The pixel buffer of the identified camera, installed as `image` while it lives.
+// The pixel buffer of the identified camera, installed as the conversion's
+// `image` while it lives.
 class image_buffer {
 public:
-    image_buffer();
+    explicit image_buffer(conversion& job);
     ~image_buffer();
     image_buffer(const image_buffer&) = delete;
     image_buffer& operator=(const image_buffer&) = delete;
@@ -27,18 +29,17 @@ public:
     std::span<std::uint16_t> values() { return values_; }
 
 private:
+    conversion& job_;
     std::vector<std::uint16_t> values_;
 };
 
-// Identifies and loads `name` into a new buffer, subtracts black and, when
-// asked, interpolates: the image a writer would see.
+// Identifies and loads `name` into a new buffer of a conversion of its own,
+// subtracts black and, when asked, interpolates: the image a writer would see.
 struct loaded_image {
     loaded_image(const std::string& name, bool interpolated);
+    testing::conversion_under_test record;
     std::unique_ptr<image_buffer> buffer;
 };
-
-// Sets RAWVANE_THREADS for the stages that run over bands.
-void use_threads(int threads);
 
 // Registers `function(state, name)` once per name as "<prefix>/<name>".
 template <typename Function>

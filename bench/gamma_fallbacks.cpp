@@ -8,15 +8,14 @@
 #include "output/picture.h"
 #include "output/writers.h"
 #include "support/camera_files.h"
-#include "support/test_conversion.h"
 
 namespace {
 
-std::int64_t exact_pixels_of_one_picture() {
+std::int64_t exact_pixels_of_one_picture(const rawvane::conversion& job) {
     std::FILE* out = std::fopen("/dev/null", "wb");
     if (!out) return -1;
     std::int64_t exact_pixels = 0;
-    const bool written = rawvane::write_ppm_counting_exact(rawvane::job, out, exact_pixels).is_ok();
+    const bool written = rawvane::write_ppm_counting_exact(job, out, exact_pixels).is_ok();
     std::fclose(out);
     return written ? exact_pixels : -1;
 }
@@ -27,12 +26,12 @@ int main() {
     using namespace rawvane;
     std::printf("%-22s %10s %10s %10s\n", "file", "pixels", "colour", "bw");
     for (const auto& name : testing::camera_file_names()) {
-        const bench::loaded_image loaded(name, true);
-        options.black_and_white = 0;
-        const std::int64_t colour = exact_pixels_of_one_picture();
-        options.black_and_white = 1;
-        const std::int64_t grey = exact_pixels_of_one_picture();
-        std::printf("%-22s %10lld %10lld %10lld\n", name.c_str(), static_cast<long long>(picture_pixel_count(camera)),
+        bench::loaded_image loaded(name, true);
+        loaded.record.options.black_and_white = 0;
+        const std::int64_t colour = exact_pixels_of_one_picture(loaded.record.job);
+        loaded.record.options.black_and_white = 1;
+        const std::int64_t grey = exact_pixels_of_one_picture(loaded.record.job);
+        std::printf("%-22s %10lld %10lld %10lld\n", name.c_str(), static_cast<long long>(picture_pixel_count(loaded.record.job.camera)),
                     static_cast<long long>(colour), static_cast<long long>(grey));
     }
     return 0;

@@ -11,7 +11,7 @@
 #include "common/input_file.h"
 #include "identify/identify.h"
 #include "support/camera_files.h"
-#include "support/test_conversion.h"
+#include "support/conversion_under_test.h"
 #include "support/costly_containers.h"
 
 namespace rawvane::bench {
@@ -19,13 +19,15 @@ namespace rawvane::bench {
 namespace {
 
 void identify(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
-    input_file.open_memory(bytes);
+    testing::conversion_under_test record;
+    conversion& job = record.job;
+    job.input.open_memory(bytes);
     walk_report walk;
     for (auto _ : state) {
-        input_file.seek(0);
+        job.input.seek(0);
         benchmark::DoNotOptimize(identify_input(job, {}, &walk).code());
     }
-    input_file.close();
+    job.input.close();
     state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1000;
     state.counters["directories"] = static_cast<double>(walk.directories);
     state.counters["entries"] = static_cast<double>(walk.entries);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "bench_input.h"
-#include "support/test_conversion.h"
 #include "process/color.h"
 #include "process/interpolate.h"
 
@@ -19,28 +18,30 @@ const std::vector<std::string> largest_files = {"NikonD1X", "EOSD60"};
 
 void interpolation(benchmark::State& state, const std::string& name) {
     loaded_image loaded(name, false);
+    conversion& job = loaded.record.job;
     const auto values = loaded.buffer->values();
     const std::vector<std::uint16_t> mosaic(values.begin(), values.end());
-    use_threads(static_cast<int>(state.range(0)));
+    loaded.record.speed.threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(values.data(), mosaic.data(), mosaic.size() * sizeof mosaic[0]);
         state.ResumeTiming();
         if (!interpolate_in_place(job, 0).is_ok()) state.SkipWithError("interpolation failed");
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * job.camera.height * job.camera.width);
 }
 
 // Spans of pixels, as the writers convert them.
 void pixel_conversion(benchmark::State& state, const std::string& name) {
     loaded_image loaded(name, true);
     const std::size_t pixels = loaded.buffer->values().size() / 4;
-    const rgb_converter to_rgb(camera, speed.wide_vectors);
+    const conversion& job = loaded.record.job;
+    const rgb_converter to_rgb(job.camera, job.speed.wide_vectors);
     rgb_span span;
     for (auto _ : state) {
         double sum = 0;
         for (std::size_t i = 0; i + rgb_span_size <= pixels; i += rgb_span_size) {
-            to_rgb.convert(image + i, rgb_span_size, span);
+            to_rgb.convert(job.image + i, rgb_span_size, span);
             sum += span.magnitude_sq[0];
         }
         benchmark::DoNotOptimize(sum);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "bench_input.h"
-#include "support/test_conversion.h"
 #include "output/writers.h"
 
 namespace rawvane::bench {
@@ -21,7 +20,8 @@ const writer_case writers[] = {{"ppm", write_ppm}, {"psd", write_psd}, {"png", w
 
 void writer(benchmark::State& state, const writer_case& format, const std::string& name) {
     loaded_image loaded(name, true);
-    use_threads(static_cast<int>(state.range(0)));
+    loaded.record.speed.threads = static_cast<int>(state.range(0));
+    const conversion& job = loaded.record.job;
     // Room for the largest output: 6 bytes per pixel and the format's overhead.
     std::vector<char> memory(loaded.buffer->values().size() * 2 + (1 << 20));
     for (auto _ : state) {
@@ -29,7 +29,7 @@ void writer(benchmark::State& state, const writer_case& format, const std::strin
         if (!format.writer(job, out).is_ok()) state.SkipWithError("the writer failed");
         std::fclose(out);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * camera.height * camera.width);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * job.camera.height * job.camera.width);
 }
 
 [[maybe_unused]] const bool registered = [] {

@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "common/input_file.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 #include "decode/bit_reader.h"
 #include "support/bit_writer.h"
 #include "support/memory_input.h"
 
 namespace rawvane {
 namespace {
+
+using BitReader = testing::conversion_fixture;
 
 using testing::bit_writer;
 using testing::memory_input;
@@ -24,17 +26,17 @@ struct stuffing_case {
     std::uint32_t sixth_read;
 };
 
-class BitReaderWorkedExample : public ::testing::TestWithParam<stuffing_case> {};
+class BitReaderWorkedExample : public testing::conversion_fixture_with_param<stuffing_case> {};
 
 TEST_P(BitReaderWorkedExample, ReadsAheadAndDropsTheByteAfterFF) {
     const auto& c = GetParam();
-    memory_input input({0xA5, 0x3C, 0x00, 0xFF, 0x00, 0x12, 0x34}, c.stuffing);
+    memory_input input(job, {0xA5, 0x3C, 0x00, 0xFF, 0x00, 0x12, 0x34}, c.stuffing);
     input.bits.start();
-    EXPECT_EQ(input_file.tell(), c.position_after_reset);
+    EXPECT_EQ(job.input.tell(), c.position_after_reset);
     EXPECT_EQ(input.bits.get_bits(4), 0xAu);
-    EXPECT_EQ(input_file.tell(), c.position_after_reset) << "28 bits left need no refill";
+    EXPECT_EQ(job.input.tell(), c.position_after_reset) << "28 bits left need no refill";
     EXPECT_EQ(input.bits.get_bits(8), 0x53u);
-    EXPECT_EQ(input_file.tell(), c.position_after_reset + 1) << "the refill takes one byte";
+    EXPECT_EQ(job.input.tell(), c.position_after_reset + 1) << "the refill takes one byte";
     EXPECT_EQ(input.bits.get_bits(1), 1u);
     EXPECT_EQ(input.bits.get_bits(7), 0x40u);
     EXPECT_EQ(input.bits.get_bits(12), 0x0FFu);
@@ -53,11 +55,11 @@ struct end_case {
     std::vector<std::uint32_t> bytes_read;  // successive input.bits.get_bits(8)
 };
 
-class BitReaderEnd : public ::testing::TestWithParam<end_case> {};
+class BitReaderEnd : public testing::conversion_fixture_with_param<end_case> {};
 
 TEST_P(BitReaderEnd, GoesOnAsOneBits) {
     const auto& c = GetParam();
-    memory_input input(c.bytes, c.stuffing);
+    memory_input input(job, c.bytes, c.stuffing);
     input.bits.start();
     for (std::size_t i = 0; i < c.bytes_read.size(); ++i) EXPECT_EQ(input.bits.get_bits(8), c.bytes_read[i]) << "read " << i;
     for (int i = 0; i < 40; ++i) ASSERT_EQ(input.bits.get_bits(8), 0xFFu);
@@ -74,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                       end_case{"FFKeptWithoutStuffing", {0xFF, 0xFF, 0x12}, false, {0xFF, 0xFF, 0x12}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(BitReader, ZeroBitsReadNothing) {
-    memory_input input({0x81, 0x42, 0x24, 0x18, 0xC3, 0x3C}, false);
+TEST_F(BitReader, ZeroBitsReadNothing) {
+    memory_input input(job, {0x81, 0x42, 0x24, 0x18, 0xC3, 0x3C}, false);
     input.bits.start();
     EXPECT_EQ(input.bits.get_bits(7), 0x40u);  // leaves exactly 25 bits, the fewest a refill leaves
-    const std::int64_t position = input_file.tell();
+    const std::int64_t position = job.input.tell();
     EXPECT_EQ(input.bits.get_bits(0), 0u);
-    EXPECT_EQ(input_file.tell(), position);
+    EXPECT_EQ(job.input.tell(), position);
     EXPECT_EQ(input.bits.get_bits(9), 0x142u);
     EXPECT_EQ(input.bits.get_bits(16), 0x2418u);
 }
@@ -101,7 +103,7 @@ std::vector<std::int64_t> positions_after_data_bytes(const std::vector<std::uint
 // without stuffing, and with data full of 0xFF bytes. The file position shows
 // that the reader takes no more whole bytes than it needs to hold 25 unread bits,
 // as the decoders that leave the stream and come back rely on.
-TEST(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
+TEST_F(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
     for (bool stuffing : {false, true}) {
         std::mt19937 random(stuffing ? 7 : 11);
         std::vector<bool> bits;
@@ -114,7 +116,7 @@ TEST(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
         }
         const std::vector<std::uint8_t> file = writer.finish();
         const std::vector<std::int64_t> after = positions_after_data_bytes(file, stuffing);
-        memory_input input(file, stuffing);
+        memory_input input(job, file, stuffing);
         input.bits.start();
         std::size_t at = 0;
         for (int width = 1; at + 25 <= bits.size(); width = width % 25 + 1) {
@@ -123,7 +125,7 @@ TEST(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
             ASSERT_EQ(input.bits.get_bits(width), expected) << "bit " << at << " width " << width << " stuffing " << stuffing;
             // Reading ahead past the end takes nothing from the file.
             const std::size_t bytes_taken = std::min((at + largest_bit_request + 7) / 8, after.size());
-            ASSERT_EQ(input_file.tell(), after[bytes_taken - 1]) << "bit " << at << " stuffing " << stuffing;
+            ASSERT_EQ(job.input.tell(), after[bytes_taken - 1]) << "bit " << at << " stuffing " << stuffing;
         }
     }
 }
@@ -131,22 +133,22 @@ TEST(BitReader, EveryWidthGivesExactlyTheNextBitsAndReadsAheadAsLittleAsItMay) {
 // A decoder that reads an unstuffed stream by other means hands the reader on as if
 // it had read the bits itself: from any start, in the file, at its end or past it,
 // after any number of bits, the reader holds the same bits at the same file position.
-TEST(BitReader, ResumingAfterBitsReadElsewhereIsTheSameAsReadingThem) {
+TEST_F(BitReader, ResumingAfterBitsReadElsewhereIsTheSameAsReadingThem) {
     std::mt19937 random(23);
     std::vector<std::uint8_t> file(200);
     for (auto& byte : file) byte = static_cast<std::uint8_t>(random());
-    memory_input input(file, false);
+    memory_input input(job, file, false);
     for (std::int64_t start : {0, 3, 150, 197, 199, 200, 260}) {
         for (std::uint64_t consumed : {0, 1, 7, 8, 24, 25, 31, 32, 33, 390, 1000, 1600, 5000}) {
             SCOPED_TRACE(::testing::Message() << "start " << start << ", " << consumed << " bits");
-            input_file.seek(start);
+            job.input.seek(start);
             input.bits.start();
             for (std::uint64_t left = consumed; left > 0;) {
                 const auto width = static_cast<int>(std::min<std::uint64_t>(left, 1 + random() % 25));
                 input.bits.get_bits(width);
                 left -= static_cast<std::uint64_t>(width);
             }
-            const std::int64_t expected_position = input_file.tell();
+            const std::int64_t expected_position = job.input.tell();
             const std::uint32_t expected_buffer = input.bits.held_bits();
             const int expected_count = input.bits.held_count();
             const std::int64_t expected_past_end = input.bits.bytes_past_end();
@@ -155,14 +157,13 @@ TEST(BitReader, ResumingAfterBitsReadElsewhereIsTheSameAsReadingThem) {
             EXPECT_EQ(input.bits.stream_status().code(),
                       consumed > available_bits ? status_code::data_cut_short : status_code::ok);
             input.bits.resume_unstuffed(start, consumed);
-            EXPECT_EQ(input_file.tell(), expected_position);
+            EXPECT_EQ(job.input.tell(), expected_position);
             EXPECT_EQ(input.bits.held_bits(), expected_buffer);
             EXPECT_EQ(input.bits.held_count(), expected_count);
             EXPECT_EQ(input.bits.bytes_past_end(), expected_past_end);
         }
     }
 }
-
 
 // The next `n` bits of `bits` from `at` as a number, one bits past their end.
 std::uint32_t bits_at(const std::vector<bool>& bits, std::size_t at, int n) {
@@ -190,7 +191,7 @@ reader_state state_after(const bit_reader& reader, std::uint64_t consumed) {
 // Checked with random mixes of the loop's steps, reads through the shared
 // reader in between, streams full of 0xFF bytes, and streams that run off
 // their end within a few steps.
-TEST(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
+TEST_F(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
     for (bool stuffing : {false, true}) {
         for (const int length : {4000, 40, 3, 0}) {
             SCOPED_TRACE(::testing::Message() << length << " bits, stuffing " << stuffing);
@@ -201,7 +202,7 @@ TEST(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
                 bits.push_back(random() % 4 != 0);  // many 0xFF bytes
                 writer.put(bits.back() ? 1 : 0, 1);
             }
-            memory_input input(writer.finish(), stuffing);
+            memory_input input(job, writer.finish(), stuffing);
             input.bits.start();
             std::vector<reader_state> handed_back;
             std::uint64_t at = 0;
@@ -241,7 +242,7 @@ TEST(BitReader, HotLoopReaderHandsBackWhatTheSharedReaderWouldHold) {
                         hot.load();
                 }
             }
-            input_file.seek(0);
+            job.input.seek(0);
             input.bits.start();
             std::uint64_t read = 0;
             for (const reader_state& expected : handed_back) {

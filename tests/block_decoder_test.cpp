@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/input_file.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 #include "common/state.h"
 #include "decode/block_decoder.h"
 #include "decode/huffman_tree.h"
@@ -12,6 +12,8 @@
 
 namespace rawvane {
 namespace {
+
+using BlockDecoder = testing::conversion_fixture;
 
 using testing::ac_coding;
 using testing::canon_code_writer;
@@ -23,18 +25,18 @@ constexpr std::uint8_t end_of_block = 0x00;
 constexpr std::uint8_t skip = 0xFF;
 constexpr std::uint8_t sixteen_zeros = 0xF0;
 
-// A block decoder over `input` with the trees and the sensor width of `camera`.
+// A block decoder over `input` with the trees and the sensor width of the conversion's camera.
 struct camera_decoder {
-    explicit camera_decoder(memory_input& input)
-        : trees(camera.trees), blocks(input.bits, trees, camera.sensor_width, speed.huffman_tables) {}
+    camera_decoder(const conversion& job, memory_input& input)
+        : trees(job.camera.trees), blocks(input.bits, trees, job.camera.sensor_width, job.speed.huffman_tables) {}
     decoder_trees trees;
     block_decoder blocks;
 };
 
 // Decodes `blocks` blocks of a stream placed at offset 0.
-std::vector<std::uint16_t> decode(std::vector<std::uint8_t> stream, int blocks) {
-    memory_input input(std::move(stream), true);
-    camera_decoder decoder(input);
+std::vector<std::uint16_t> decode(conversion& job, std::vector<std::uint8_t> stream, int blocks) {
+    memory_input input(job, std::move(stream), true);
+    camera_decoder decoder(job, input);
     decoder.blocks.start(0);
     std::vector<std::uint16_t> out(static_cast<std::size_t>(blocks) * 64);
     decoder.blocks.decode(out.data(), blocks);
@@ -62,10 +64,10 @@ std::vector<std::uint16_t> scene(std::size_t count) {
     return samples;
 }
 
-TEST(BlockDecoder, WorkedExample) {
-    camera.trees = canon_tables(0);
-    camera.sensor_width = 2144;
-    auto out = decode({0x2B, 0xF6, 0x31, 0xFF, 0x00, 0x7F}, 2);
+TEST_F(BlockDecoder, WorkedExample) {
+    job.camera.trees = canon_tables(0);
+    job.camera.sensor_width = 2144;
+    auto out = decode(job, {0x2B, 0xF6, 0x31, 0xFF, 0x00, 0x7F}, 2);
     for (int k = 0; k < 64; ++k) {
         EXPECT_EQ(out[k], k % 2 ? 512 : 522) << "block 1, position " << k;
         EXPECT_EQ(out[64 + k], k % 2 ? 519 : 523) << "block 2, position " << k;
@@ -81,18 +83,18 @@ struct round_trip_case {
     bool zero_first_as_skip;
 };
 
-class BlockRoundTrip : public ::testing::TestWithParam<round_trip_case> {};
+class BlockRoundTrip : public testing::conversion_fixture_with_param<round_trip_case> {};
 
 // Decoded in pieces the size of the loaders' groups (a few rows), which also
 // shows that a call goes on where the one before stopped.
 TEST_P(BlockRoundTrip, GivesBackTheScene) {
     const auto& c = GetParam();
     auto samples = scene(static_cast<std::size_t>(c.row_length) * c.rows);
-    canon_stream_options options{c.table_set, c.coding, c.zero_first_as_skip};
-    camera.trees = canon_tables(static_cast<std::uint32_t>(c.table_set));
-    camera.sensor_width = c.row_length;
-    memory_input input(encode_canon_stream(samples, c.row_length, options), true);
-    camera_decoder decoder(input);
+    canon_stream_options stream_options{c.table_set, c.coding, c.zero_first_as_skip};
+    job.camera.trees = canon_tables(static_cast<std::uint32_t>(c.table_set));
+    job.camera.sensor_width = c.row_length;
+    memory_input input(job, encode_canon_stream(samples, c.row_length, stream_options), true);
+    camera_decoder decoder(job, input);
     decoder.blocks.start(0);
     std::vector<std::uint16_t> out(samples.size());
     const int blocks = static_cast<int>(samples.size() / 64);
@@ -129,17 +131,17 @@ struct block_case {
     bool next_block_in_step;  // a block of first difference +3 follows and decodes right
 };
 
-class BlockEdges : public ::testing::TestWithParam<block_case> {};
+class BlockEdges : public testing::conversion_fixture_with_param<block_case> {};
 
 TEST_P(BlockEdges, DecodeAsCoded) {
     const auto& c = GetParam();
-    camera.trees = canon_tables(0);
-    camera.sensor_width = 2144;
+    job.camera.trees = canon_tables(0);
+    job.camera.sensor_width = 2144;
     canon_code_writer writer(0);
     c.write(writer);
     writer.first(0x02, 3);
     writer.second(end_of_block);
-    auto out = decode(writer.finish(), 2);
+    auto out = decode(job, writer.finish(), 2);
     std::int32_t running[2] = {512, 512};
     std::size_t next = 0;
     for (int k = 0; k < 64; ++k) {
@@ -217,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The first difference is carried from block to block and never cleared at
 // a row start, while both chains restart there, even inside a block.
-TEST(BlockDecoder, RowStartInsideABlockKeepsTheCarry) {
-    camera.trees = canon_tables(0);
-    camera.sensor_width = 2144;  // sample 2144 is position 32 of block 33 (the 34th)
+TEST_F(BlockDecoder, RowStartInsideABlockKeepsTheCarry) {
+    job.camera.trees = canon_tables(0);
+    job.camera.sensor_width = 2144;  // sample 2144 is position 32 of block 33 (the 34th)
     canon_code_writer writer(0);
     for (int block = 0; block < 35; ++block) {
         writer.first(0x01, 1);
@@ -231,7 +233,7 @@ TEST(BlockDecoder, RowStartInsideABlockKeepsTheCarry) {
         }
         writer.second(end_of_block);
     }
-    auto out = decode(writer.finish(), 35);
+    auto out = decode(job, writer.finish(), 35);
     const int before = 512 + (33 * 34) / 2;  // even chain after block 32: dc_carry 1 + 2 + ... + 33
     EXPECT_EQ(out[33 * 64 + 30], before + 34);
     EXPECT_EQ(out[33 * 64 + 31], 513);
@@ -241,21 +243,21 @@ TEST(BlockDecoder, RowStartInsideABlockKeepsTheCarry) {
     EXPECT_EQ(out[34 * 64], 515 + 35) << "dc_carry keeps counting across the row start";
 }
 
-TEST(BlockDecoder, CallsInPiecesMatchOneCall) {
-    camera.trees = canon_tables(1);
-    camera.sensor_width = 2144;
+TEST_F(BlockDecoder, CallsInPiecesMatchOneCall) {
+    job.camera.trees = canon_tables(1);
+    job.camera.sensor_width = 2144;
     auto samples = scene(5 * 64);
     auto stream = encode_canon_stream(samples, 2144, {1, ac_coding::zero_runs, false});
-    auto whole = decode(stream, 5);
+    auto whole = decode(job, stream, 5);
 
-    memory_input input(stream, true);
-    camera_decoder decoder(input);
+    memory_input input(job, stream, true);
+    camera_decoder decoder(job, input);
     decoder.blocks.start(0);
     std::vector<std::uint16_t> pieces(5 * 64 + 1, 0xABCD);
     decoder.blocks.decode(pieces.data(), 2);
-    const std::int64_t position = input_file.tell();
+    const std::int64_t position = job.input.tell();
     decoder.blocks.decode(pieces.data() + 128, 0);
-    EXPECT_EQ(input_file.tell(), position) << "a call of 0 blocks reads nothing";
+    EXPECT_EQ(job.input.tell(), position) << "a call of 0 blocks reads nothing";
     EXPECT_EQ(pieces[128], 0xABCD) << "and writes nothing";
     decoder.blocks.decode(pieces.data() + 128, 3);
     EXPECT_EQ(pieces[320], 0xABCD);
@@ -264,15 +266,15 @@ TEST(BlockDecoder, CallsInPiecesMatchOneCall) {
     EXPECT_EQ(whole, samples);
 }
 
-TEST(BlockDecoder, ResetStartsAtTheGivenOffset) {
-    camera.trees = canon_tables(2);
-    camera.sensor_width = 1944;
+TEST_F(BlockDecoder, ResetStartsAtTheGivenOffset) {
+    job.camera.trees = canon_tables(2);
+    job.camera.sensor_width = 1944;
     auto samples = scene(3 * 64);
     auto stream = encode_canon_stream(samples, 1944, {2, ac_coding::zero_runs, false});
     stream.insert(stream.begin(), 540, 0xFF);
-    memory_input input(stream, true);
+    memory_input input(job, stream, true);
     // A first stream decoded partly leaves state behind that the reset must clear.
-    camera_decoder decoder(input);
+    camera_decoder decoder(job, input);
     decoder.blocks.start(0);
     std::vector<std::uint16_t> out(samples.size());
     decoder.blocks.decode(out.data(), 2);
@@ -283,21 +285,21 @@ TEST(BlockDecoder, ResetStartsAtTheGivenOffset) {
 
 // Without a positive row length the stream is one endless row: the same
 // result as a row longer than the stream, and no division by zero.
-TEST(BlockDecoder, NoRowLengthReadsOneRow) {
-    camera.trees = canon_tables(0);
+TEST_F(BlockDecoder, NoRowLengthReadsOneRow) {
+    job.camera.trees = canon_tables(0);
     auto samples = scene(40 * 64);
     auto stream = encode_canon_stream(samples, 1 << 30, {0, ac_coding::zero_runs, false});
     for (std::int32_t width : {0, -2144}) {
-        camera.sensor_width = width;
-        EXPECT_EQ(decode(stream, 40), samples) << width;
+        job.camera.sensor_width = width;
+        EXPECT_EQ(decode(job, stream, 40), samples) << width;
     }
 }
 
 // A stream cut short or damaged goes on as one bits: the block count is
 // decoded, nothing is written past it, and no arithmetic overflows.
-TEST(BlockDecoder, DamagedStreamsStayInsideTheBuffer) {
-    camera.trees = canon_tables(0);
-    camera.sensor_width = 2144;
+TEST_F(BlockDecoder, DamagedStreamsStayInsideTheBuffer) {
+    job.camera.trees = canon_tables(0);
+    job.camera.sensor_width = 2144;
     auto stream = encode_canon_stream(scene(67 * 64), 2144, {0, ac_coding::zero_runs, false});
     std::vector<std::vector<std::uint8_t>> damaged = {{}, std::vector<std::uint8_t>(stream.begin(), stream.begin() + 100)};
     auto flipped = stream;
@@ -308,8 +310,8 @@ TEST(BlockDecoder, DamagedStreamsStayInsideTheBuffer) {
     for (auto& byte : noise) byte = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
     damaged.push_back(noise);
     for (const auto& bytes : damaged) {
-        memory_input input(bytes, true);
-        camera_decoder decoder(input);
+        memory_input input(job, bytes, true);
+        camera_decoder decoder(job, input);
         decoder.blocks.start(0);
         std::vector<std::uint16_t> out(200 * 64);  // exact size: AddressSanitizer sees any overrun
         decoder.blocks.decode(out.data(), 200);
@@ -326,12 +328,12 @@ struct overflow_case {
     int blocks;
 };
 
-class BlockOverflow : public ::testing::TestWithParam<overflow_case> {};
+class BlockOverflow : public testing::conversion_fixture_with_param<overflow_case> {};
 
 TEST_P(BlockOverflow, PredictorsWrap) {
     const auto& c = GetParam();
-    camera.trees = canon_tables(0);
-    camera.sensor_width = c.row_length;
+    job.camera.trees = canon_tables(0);
+    job.camera.sensor_width = c.row_length;
     canon_code_writer writer(0);
     for (int i = 0; i < 64; ++i) {
         writer.first(0x0B, 2047);
@@ -340,8 +342,8 @@ TEST_P(BlockOverflow, PredictorsWrap) {
     auto pattern = writer.finish();  // 64 blocks of 27 bits make whole bytes
     std::vector<std::uint8_t> stream;
     for (int i = 0; i < c.blocks / 64; ++i) stream.insert(stream.end(), pattern.begin(), pattern.end());
-    memory_input input(std::move(stream), true);
-    camera_decoder decoder(input);
+    memory_input input(job, std::move(stream), true);
+    camera_decoder decoder(job, input);
     decoder.blocks.start(0);
     std::vector<std::uint16_t> out(64 * 64);
     std::uint64_t carry = 0;

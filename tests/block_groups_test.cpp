@@ -20,8 +20,7 @@
 #include "support/canon_stream_encoder.h"
 #include "support/compressed_canon_files.h"
 #include "support/memory_input.h"
-#include "support/test_conversion.h"
-#include "support/saved_state.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -51,8 +50,8 @@ struct decoded_groups {
 
 // Every group's samples copied out; each store returns a sum of its group's
 // samples, so that the total shows every group stored once.
-decoded_groups decode(const std::vector<std::uint8_t>& file, const block_groups& groups, int segments) {
-    memory_input input(file, true);
+decoded_groups decode(conversion& job, const std::vector<std::uint8_t>& file, const block_groups& groups, int segments) {
+    memory_input input(job, file, true);
     decoded_groups out;
     const std::size_t group_samples = static_cast<std::size_t>(groups.blocks) * 64;
     out.samples.resize(group_samples * static_cast<std::size_t>(groups.count));
@@ -62,7 +61,7 @@ decoded_groups decode(const std::vector<std::uint8_t>& file, const block_groups&
         for (std::size_t i = 0; i < group_samples; i += 7) sum += samples[i] * (i + 1);
         return sum;
     };
-    const decoder_trees trees(camera.trees);
+    const decoder_trees trees(job.camera.trees);
     const block_source source{job, input.bits, trees};
     const status decoded = segments == 0
                                ? decode_block_groups_serially(source, groups, store, out.sum)
@@ -158,29 +157,24 @@ std::vector<stream_case> stream_cases() {
     return cases;
 }
 
-class BlockGroups : public ::testing::Test {
-protected:
-    testing::saved_conversion_state saved_state_;
-    testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
-    testing::saved_environment_variable saved_tables_{"RAWVANE_HUFFMAN_TABLES"};
-};
+using BlockGroups = testing::conversion_fixture;
 
 // A Canon table set, or (below 0) the Nikon tree in the first pool as a Nikon file leaves it.
-void use_trees(int table_set) {
-    camera.trees = table_set >= 0 ? canon_tables(static_cast<std::uint32_t>(table_set))
+void use_trees(conversion& job, int table_set) {
+    job.camera.trees = table_set >= 0 ? canon_tables(static_cast<std::uint32_t>(table_set))
                                   : decoder_tables{tree_table::nikon, tree_table::canon_set_0};
 }
 
 TEST_F(BlockGroups, SegmentsGiveWhatOneDecoderReadsFromTheStart) {
-    camera.sensor_width = row_length;
+    job.camera.sensor_width = row_length;
     for (const auto& c : stream_cases()) {
-        use_trees(c.table_set);
+        use_trees(job, c.table_set);
         const block_groups groups{c.offset, c.groups, blocks_per_group, static_cast<std::size_t>(blocks_per_group) * 64};
-        const decoded_groups expected = decode(c.file, groups, 0);
+        const decoded_groups expected = decode(job, c.file, groups, 0);
         // From 2 segments of many thousand bytes to 64 of a few hundred.
         for (int segments : {2, 3, 8, 64}) {
             SCOPED_TRACE(c.name + ", " + std::to_string(segments) + " segments");
-            const decoded_groups got = decode(c.file, groups, segments);
+            const decoded_groups got = decode(job, c.file, groups, segments);
             ASSERT_TRUE(got.samples == expected.samples) << "samples differ";
             EXPECT_EQ(got.sum, expected.sum);
             EXPECT_EQ(got.end, expected.end);
@@ -197,22 +191,21 @@ TEST_F(BlockGroups, StreamsThatCannotBeSplitAreReadByOneDecoder) {
         std::function<void(block_groups&)> make;
     };
     const refusal refusals[] = {
-        {"tables switched off", [](block_groups&) { testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", "0"); }},
-        {"trees never built", [](block_groups&) { camera.trees = {}; }},
-        {"groups that do not start at rows", [](block_groups&) { camera.sensor_width = 1000; }},
+        {"tables switched off", [this](block_groups&) { speed.huffman_tables = false; }},
+        {"trees never built", [this](block_groups&) { job.camera.trees = {}; }},
+        {"groups that do not start at rows", [this](block_groups&) { job.camera.sensor_width = 1000; }},
         {"scratch the blocks do not fill", [](block_groups& groups) { groups.samples += 40; }},
     };
     const auto file = in_file(encoded(6, 0, ac_coding::alternating, 12));
     for (const refusal& r : refusals) {
         SCOPED_TRACE(r.name);
-        camera.trees = canon_tables(0);
-        camera.sensor_width = row_length;
-        unsetenv("RAWVANE_HUFFMAN_TABLES");
-        speed = speed_settings::from_environment();
+        job.camera.trees = canon_tables(0);
+        job.camera.sensor_width = row_length;
+        speed.huffman_tables = true;
         block_groups groups{540, 6, blocks_per_group, static_cast<std::size_t>(blocks_per_group) * 64};
         r.make(groups);
-        const decoded_groups expected = decode(file, groups, 0);
-        const decoded_groups got = decode(file, groups, 8);
+        const decoded_groups expected = decode(job, file, groups, 0);
+        const decoded_groups got = decode(job, file, groups, 8);
         EXPECT_EQ(got.report.segments, 1);
         ASSERT_TRUE(got.samples == expected.samples);
         EXPECT_EQ(got.end, expected.end);
@@ -230,17 +223,17 @@ TEST_F(BlockGroups, CameraStreamsAreJoinedFromEverySegment) {
         const int rows = c.low_bits ? 4 : (c.sensor_width == 2144 ? 2 : 8);
         const block_groups groups{540, c.sensor_height() / rows, c.sensor_width * rows / 64,
                                   static_cast<std::size_t>(c.sensor_width) * static_cast<std::size_t>(rows)};
-        camera.sensor_width = c.sensor_width;
+        job.camera.sensor_width = c.sensor_width;
         for (int set = 0; set < 3; ++set) {
             SCOPED_TRACE(std::string(c.name) + ", table set " + std::to_string(set));
-            camera.trees = canon_tables(static_cast<std::uint32_t>(set));
+            job.camera.trees = canon_tables(static_cast<std::uint32_t>(set));
             auto raw = testing::encode_canon_stream(sensor.stream.samples, c.sensor_width,
                                                     {set, ac_coding::alternating, set == 1});
             const auto file = in_file(raw);
-            const decoded_groups got = decode(file, groups, 8);
+            const decoded_groups got = decode(job, file, groups, 8);
             EXPECT_EQ(got.report.meetings, 7);
             EXPECT_EQ(got.report.pieces, 8);
-            ASSERT_TRUE(got.samples == decode(file, groups, 0).samples);
+            ASSERT_TRUE(got.samples == decode(job, file, groups, 0).samples);
         }
     }
 }
@@ -248,23 +241,23 @@ TEST_F(BlockGroups, CameraStreamsAreJoinedFromEverySegment) {
 // The choice a loader's call makes: segments with several threads, one decoder
 // with one thread or without the tables.
 TEST_F(BlockGroups, SegmentsWithSeveralThreadsOnly) {
-    camera.trees = canon_tables(2);
-    camera.sensor_width = row_length;
+    job.camera.trees = canon_tables(2);
+    job.camera.sensor_width = row_length;
     const auto file = in_file(encoded(24, 2, ac_coding::zero_runs, 13));
     const block_groups groups{540, 24, blocks_per_group, static_cast<std::size_t>(blocks_per_group) * 64};
     struct setting {
-        const char* threads;
-        const char* tables;
+        int threads;
+        bool tables;
         bool split;
     };
-    for (const setting& s : {setting{"4", "1", true}, setting{"1", "1", false}, setting{"4", "0", false}}) {
-        SCOPED_TRACE(std::string("threads ") + s.threads + ", tables " + s.tables);
-        testing::set_speed_variable("RAWVANE_THREADS", s.threads);
-        testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", s.tables);
-        memory_input input(file, true);
+    for (const setting& s : {setting{4, true, true}, setting{1, true, false}, setting{4, false, false}}) {
+        SCOPED_TRACE("threads " + std::to_string(s.threads) + (s.tables ? ", tables" : ", no tables"));
+        speed.threads = s.threads;
+        speed.huffman_tables = s.tables;
+        memory_input input(job, file, true);
         group_decoding report;
         std::int64_t masked = 0;
-        const decoder_trees trees(camera.trees);
+        const decoder_trees trees(job.camera.trees);
         EXPECT_TRUE(decode_block_groups({job, input.bits, trees}, groups, [](int, std::uint16_t*) { return std::int64_t{0}; },
                                         masked, &report)
                         .is_ok());
@@ -283,26 +276,27 @@ TEST_F(BlockGroups, LoadersGiveThePlainDecodersPictureAndStreamEnd) {
         const int set = c.low_bits ? 1 : 2;
         const auto file = testing::make_compressed_canon_file(c, testing::compressed_scene(c, 33), set);
         struct way {
-            const char* threads;
-            const char* tables;
+            int threads;
+            bool tables;
         };
         std::vector<std::uint16_t> expected;
         std::int32_t expected_black = 0;
         std::int64_t expected_end = 0;  // where the loader leaves the file
-        for (const way& w : {way{"1", "0"}, way{"1", "1"}, way{"4", "1"}, way{"16", "1"}}) {
-            SCOPED_TRACE(std::string(c.name) + ", threads " + w.threads + ", tables " + w.tables);
-            testing::set_speed_variable("RAWVANE_THREADS", w.threads);
-            testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", w.tables);
-            camera.height = c.height;
-            camera.width = c.width;
-            camera.cfa_pattern = c.cfa_pattern;
-            camera.sensor_width = c.sensor_width;
-            camera.sensor_height = c.sensor_height();
-            camera.black = 0;
-            camera.trees = canon_tables(static_cast<std::uint32_t>(set));
+        for (const way& w : {way{1, false}, way{1, true}, way{4, true}, way{16, true}}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(w.threads) +
+                         (w.tables ? ", tables" : ", no tables"));
+            speed.threads = w.threads;
+            speed.huffman_tables = w.tables;
+            job.camera.height = c.height;
+            job.camera.width = c.width;
+            job.camera.cfa_pattern = c.cfa_pattern;
+            job.camera.sensor_width = c.sensor_width;
+            job.camera.sensor_height = c.sensor_height();
+            job.camera.black = 0;
+            job.camera.trees = canon_tables(static_cast<std::uint32_t>(set));
             std::vector<std::uint16_t> picture(static_cast<std::size_t>(c.height) * static_cast<std::size_t>(c.width) * 4);
-            image = reinterpret_cast<pixel*>(picture.data());
-            memory_input input(file, true);
+            job.image = reinterpret_cast<pixel*>(picture.data());
+            memory_input input(job, file, true);
             const auto loader = c.low_bits ? d30_read_crw
                                 : c.sensor_width == 1944 ? pro90_read_crw
                                 : c.sensor_width == 2144 ? g1_read_crw
@@ -310,13 +304,13 @@ TEST_F(BlockGroups, LoadersGiveThePlainDecodersPictureAndStreamEnd) {
             ASSERT_TRUE(loader(job).is_ok());
             if (expected.empty()) {
                 expected = picture;
-                expected_black = camera.black;
-                expected_end = input_file.tell();
+                expected_black = job.camera.black;
+                expected_end = job.input.tell();
                 continue;
             }
             ASSERT_TRUE(picture == expected) << "picture differs";
-            EXPECT_EQ(camera.black, expected_black);
-            EXPECT_EQ(input_file.tell(), expected_end);
+            EXPECT_EQ(job.camera.black, expected_black);
+            EXPECT_EQ(job.input.tell(), expected_end);
         }
     }
 }

@@ -6,10 +6,12 @@
 #include "common/input_file.h"
 #include "common/state.h"
 #include "common/byte_order.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
+
+using ByteOrderStream = testing::conversion_fixture;
 
 struct number_case {
     const char* name;
@@ -19,19 +21,19 @@ struct number_case {
     std::uint32_t expected_u32;
 };
 
-class ByteOrder : public ::testing::TestWithParam<number_case> {
+class ByteOrder : public testing::conversion_fixture_with_param<number_case> {
 protected:
-    void TearDown() override { input_file.close(); }
+    void TearDown() override { job.input.close(); }
 };
 
 // Both reads start at the first byte, so each case shows one field read either way.
 TEST_P(ByteOrder, AssemblesNumbersInTheFileOrder) {
     const number_case& c = GetParam();
-    camera.byte_order = c.order;
-    input_file.open_memory(c.bytes);
-    EXPECT_EQ(get_u16(input_file, camera.byte_order), c.expected_u16);
-    input_file.seek(0);
-    EXPECT_EQ(get_u32(input_file, camera.byte_order), c.expected_u32);
+    job.camera.byte_order = c.order;
+    job.input.open_memory(c.bytes);
+    EXPECT_EQ(get_u16(job.input, job.camera.byte_order), c.expected_u16);
+    job.input.seek(0);
+    EXPECT_EQ(get_u32(job.input, job.camera.byte_order), c.expected_u32);
 }
 
 const std::vector<std::uint8_t> counting = {0x12, 0x34, 0x56, 0x78};
@@ -49,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         number_case{"empty_file", 0x4949, {}, 0xFFFF, 0xFFFFFFFF}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(ByteOrderStream, ReadsAdvanceThroughTheFile) {
-    camera.byte_order = 0x4d4d;
+TEST_F(ByteOrderStream, ReadsAdvanceThroughTheFile) {
+    job.camera.byte_order = 0x4d4d;
     const std::vector<std::uint8_t> bytes = {0x00, 0x2a, 0x00, 0x00, 0x00, 0x08};
-    input_file.open_memory(bytes);
-    EXPECT_EQ(get_u16(input_file, camera.byte_order), 42);
-    EXPECT_EQ(get_u32(input_file, camera.byte_order), 8u);
-    EXPECT_EQ(input_file.tell(), 6);
-    input_file.close();
+    job.input.open_memory(bytes);
+    EXPECT_EQ(get_u16(job.input, job.camera.byte_order), 42);
+    EXPECT_EQ(get_u32(job.input, job.camera.byte_order), 8u);
+    EXPECT_EQ(job.input.tell(), 6);
+    job.input.close();
 }
 
 }  // namespace

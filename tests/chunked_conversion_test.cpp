@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "output/picture.h"
-#include "support/saved_state.h"
 #include "support/writer_picture.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -44,26 +43,25 @@ bool holds_row(const std::uint8_t* row, int y) {
 struct chunk_case {
     const char* name;
     int height;
-    const char* threads;
+    int threads;
 };
 
 const chunk_case chunk_cases[] = {
-    {"NoRows", 0, "2"},
-    {"OneChunk", 32, "2"},
-    {"TwoChunksTheSecondOfOneRow", 33, "2"},
-    {"TwoEqualChunks", 64, "2"},
-    {"AThirdChunkBackInTheFirstBuffer", 65, "2"},
-    {"NineChunksTheLastOfOneRow", 1001, "4"},
-    {"SixteenRowsPerThreadMakeThreeChunks", 300, "7"},
-    {"OneThreadOneBuffer", 101, "1"},
+    {"NoRows", 0, 2},
+    {"OneChunk", 32, 2},
+    {"TwoChunksTheSecondOfOneRow", 33, 2},
+    {"TwoEqualChunks", 64, 2},
+    {"AThirdChunkBackInTheFirstBuffer", 65, 2},
+    {"NineChunksTheLastOfOneRow", 1001, 4},
+    {"SixteenRowsPerThreadMakeThreeChunks", 300, 7},
+    {"OneThreadOneBuffer", 101, 1},
 };
 
-class ChunkedConversion : public ::testing::TestWithParam<chunk_case> {
+class ChunkedConversion : public testing::conversion_fixture_with_param<chunk_case> {
 protected:
-    void SetUp() override { testing::set_speed_variable("RAWVANE_THREADS", GetParam().threads); }
+    void SetUp() override { speed.threads = GetParam().threads; }
 
-    testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
-    testing::writer_picture picture_{3, GetParam().height};
+    testing::writer_picture picture_{job, 3, GetParam().height};
 };
 
 TEST_P(ChunkedConversion, HandsOnEveryRowInOrderOnTheCallingThread) {

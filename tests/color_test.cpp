@@ -4,37 +4,31 @@
 
 #include "common/state.h"
 #include "process/color.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
 
-class ColorConversion : public ::testing::Test {
+class ColorConversion : public testing::conversion_fixture {
 protected:
     void SetUp() override {
-        saved_ = camera;
-        camera.color_count = 4;
-        camera.clip_max = 16384;
+        job.camera.color_count = 4;
+        job.camera.clip_max = 16384;
         set_multipliers(1.0, 1.0, 1.0);
     }
-    void TearDown() override { camera = saved_; }
-
-    static void set_multipliers(double red, double green, double blue) {
-        camera.color_mul[0] = red;
-        camera.color_mul[1] = green;
-        camera.color_mul[2] = blue;
+    void set_multipliers(double red, double green, double blue) {
+        job.camera.color_mul[0] = red;
+        job.camera.color_mul[1] = green;
+        job.camera.color_mul[2] = blue;
     }
 
-    static rgb_value convert(std::uint16_t c0, std::uint16_t c1, std::uint16_t c2, std::uint16_t c3) {
+    rgb_value convert(std::uint16_t c0, std::uint16_t c1, std::uint16_t c2, std::uint16_t c3) {
         const std::uint16_t pixel[4] = {c0, c1, c2, c3};
         rgb_value out;
         out.r = out.g = out.b = out.magnitude_sq = -7;  // every field must be overwritten
-        pixel_to_rgb(camera, out, pixel);
+        pixel_to_rgb(job.camera, out, pixel);
         return out;
     }
-
-private:
-    camera_info saved_;
 };
 
 // The four summed inverses of the fixed filter responses, with unit multipliers.
@@ -46,34 +40,34 @@ constexpr double unit_matrix[3][4] = {
 
 TEST_F(ColorConversion, MatrixWithUnitMultipliers) {
     for (int o = 0; o < 3; ++o) {
-        for (int c = 0; c < 4; ++c) camera.cmyg_matrix[o][c] = 99;  // must be rebuilt, not added to
+        for (int c = 0; c < 4; ++c) job.camera.cmyg_matrix[o][c] = 99;  // must be rebuilt, not added to
     }
-    compute_cmyg_matrix(camera);
+    compute_cmyg_matrix(job.camera);
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 4; ++c) {
-            EXPECT_NEAR(camera.cmyg_matrix[o][c], unit_matrix[o][c], 0.5e-6) << "row " << o << " column " << c;
+            EXPECT_NEAR(job.camera.cmyg_matrix[o][c], unit_matrix[o][c], 0.5e-6) << "row " << o << " column " << c;
         }
     }
 }
 
 TEST_F(ColorConversion, EachRowScaledByItsOwnMultiplier) {
-    compute_cmyg_matrix(camera);
+    compute_cmyg_matrix(job.camera);
     double unit[3][4];
     for (int o = 0; o < 3; ++o) {
-        for (int c = 0; c < 4; ++c) unit[o][c] = camera.cmyg_matrix[o][c];
+        for (int c = 0; c < 4; ++c) unit[o][c] = job.camera.cmyg_matrix[o][c];
     }
     const double multipliers[3] = {1.592 * 0.7, 1.0, 1.261 * 1.3};
     set_multipliers(multipliers[0], multipliers[1], multipliers[2]);
-    compute_cmyg_matrix(camera);
+    compute_cmyg_matrix(job.camera);
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 4; ++c) {
-            EXPECT_EQ(camera.cmyg_matrix[o][c], unit[o][c] * multipliers[o]) << "row " << o << " column " << c;
+            EXPECT_EQ(job.camera.cmyg_matrix[o][c], unit[o][c] * multipliers[o]) << "row " << o << " column " << c;
         }
     }
 }
 
 TEST_F(ColorConversion, FourColourSceneComesBackFourTimes) {
-    compute_cmyg_matrix(camera);
+    compute_cmyg_matrix(job.camera);
     // Channel i is response row i applied to (R, G, B) = (1000, 1000, 1000).
     const rgb_value out = convert(1050, 1300, 1780, 1870);
     EXPECT_NEAR(out.r, 4000, 4000e-9);
@@ -83,7 +77,7 @@ TEST_F(ColorConversion, FourColourSceneComesBackFourTimes) {
 }
 
 TEST_F(ColorConversion, FourColourNegativeSumsFloorAtZero) {
-    compute_cmyg_matrix(camera);
+    compute_cmyg_matrix(job.camera);
     const rgb_value out = convert(1000, 0, 0, 0);
     EXPECT_EQ(out.r, 0);
     EXPECT_NEAR(out.g, 4013.642485, 0.5e-6);
@@ -93,12 +87,12 @@ TEST_F(ColorConversion, FourColourNegativeSumsFloorAtZero) {
 
 TEST_F(ColorConversion, FourColourSumsInChannelOrder) {
     // Weights chosen so that a different addition order gives a different double.
-    camera.cmyg_matrix[0][0] = 1e16;
-    camera.cmyg_matrix[0][1] = 3;
-    camera.cmyg_matrix[0][2] = -1e16;
-    camera.cmyg_matrix[0][3] = 1;
+    job.camera.cmyg_matrix[0][0] = 1e16;
+    job.camera.cmyg_matrix[0][1] = 3;
+    job.camera.cmyg_matrix[0][2] = -1e16;
+    job.camera.cmyg_matrix[0][3] = 1;
     for (int o = 1; o < 3; ++o) {
-        for (int c = 0; c < 4; ++c) camera.cmyg_matrix[o][c] = 0;
+        for (int c = 0; c < 4; ++c) job.camera.cmyg_matrix[o][c] = 0;
     }
     // Left to right: 1e16 + 3 rounds to 1e16 + 4, so the sum is 5; pairwise or reversed give 4.
     EXPECT_EQ(convert(1, 1, 1, 1).r, 5);
@@ -120,14 +114,14 @@ const three_colour_case three_colour_cases[] = {
 };
 
 TEST_F(ColorConversion, ThreeColourScaleAndClip) {
-    camera.color_count = 3;
+    job.camera.color_count = 3;
     for (int o = 0; o < 3; ++o) {
-        for (int c = 0; c < 4; ++c) camera.cmyg_matrix[o][c] = 1e9;  // must play no part
+        for (int c = 0; c < 4; ++c) job.camera.cmyg_matrix[o][c] = 1e9;  // must play no part
     }
     for (const auto& test : three_colour_cases) {
         SCOPED_TRACE(test.name);
         set_multipliers(test.multipliers[0], test.multipliers[1], test.multipliers[2]);
-        camera.clip_max = test.clip_max;
+        job.camera.clip_max = test.clip_max;
         const rgb_value out = convert(test.pixel[0], test.pixel[1], test.pixel[2], test.pixel[3]);
         EXPECT_EQ(out.r, test.r);
         EXPECT_EQ(out.g, test.g);
@@ -137,7 +131,7 @@ TEST_F(ColorConversion, ThreeColourScaleAndClip) {
 }
 
 TEST_F(ColorConversion, ThreeColourMagnitudeOfExample) {
-    camera.color_count = 3;
+    job.camera.color_count = 3;
     set_multipliers(1.5, 1.0, 1.25);
     EXPECT_EQ(convert(1000, 2000, 3000, 5000).magnitude_sq, 20312500);
 }
@@ -145,9 +139,9 @@ TEST_F(ColorConversion, ThreeColourMagnitudeOfExample) {
 TEST_F(ColorConversion, ZeroPixelGivesZeroInBothModes) {
     for (int colors : {3, 4}) {
         SCOPED_TRACE(colors);
-        camera.color_count = colors;
+        job.camera.color_count = colors;
         set_multipliers(1.592, 1.0, 1.261);
-        compute_cmyg_matrix(camera);
+        compute_cmyg_matrix(job.camera);
         const rgb_value out = convert(0, 0, 0, 0);
         EXPECT_EQ(out.r, 0);
         EXPECT_EQ(out.g, 0);

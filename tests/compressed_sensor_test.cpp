@@ -6,8 +6,7 @@
 
 #include "common/state.h"
 #include "decode/compressed_sensor.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -24,20 +23,17 @@ struct sensor_row_case {
 // and column, the other channels left 0. Samples outside the image are summed.
 // The cases start on even and odd columns, left of the image and inside it,
 // end inside it and beyond it, and take rows outside the image.
-class SensorRow : public ::testing::TestWithParam<sensor_row_case> {
-private:
-    testing::saved_conversion_state saved_state_;
-};
+class SensorRow : public testing::conversion_fixture_with_param<sensor_row_case> {};
 
 TEST_P(SensorRow, StoresEachSampleInItsColourAndSumsTheRest) {
     const sensor_row_case& c = GetParam();
-    camera.width = 11;
-    camera.height = 3;
-    camera.cfa_pattern = 0x1E4E1E4E;  // four colours, the two columns of each row different
+    job.camera.width = 11;
+    job.camera.height = 3;
+    job.camera.cfa_pattern = 0x1E4E1E4E;  // four colours, the two columns of each row different
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(c.count));
     for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<std::uint16_t>(0xF400 + 37 * (k + 1));  // none 0 once masked
-    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(camera.width * camera.height) * 4);
-    image = reinterpret_cast<pixel*>(pixels.data());
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(job.camera.width * job.camera.height) * 4);
+    job.image = reinterpret_cast<pixel*>(pixels.data());
 
     const std::int64_t masked = store_sensor_row(job, c.row, c.first_col, samples.data(), c.count, 0x3FF, 16);
 
@@ -46,12 +42,12 @@ TEST_P(SensorRow, StoresEachSampleInItsColourAndSumsTheRest) {
     for (int k = 0; k < c.count; ++k) {
         const int col = c.first_col + k;
         const std::uint16_t value = samples[static_cast<std::size_t>(k)] & 0x3FF;
-        if (c.row < 0 || c.row >= camera.height || col < 0 || col >= camera.width) {
+        if (c.row < 0 || c.row >= job.camera.height || col < 0 || col >= job.camera.width) {
             expected_masked += value;
             continue;
         }
-        expected[static_cast<std::size_t>(c.row * camera.width + col) * 4 +
-                 static_cast<std::size_t>(camera.cfa_color(c.row, col))] = static_cast<std::uint16_t>(value * 16);
+        expected[static_cast<std::size_t>(c.row * job.camera.width + col) * 4 +
+                 static_cast<std::size_t>(job.camera.cfa_color(c.row, col))] = static_cast<std::uint16_t>(value * 16);
     }
     EXPECT_EQ(masked, expected_masked);
     EXPECT_EQ(pixels, expected);

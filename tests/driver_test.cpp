@@ -17,10 +17,12 @@
 #include "support/cli.h"
 #include "support/deep_folder.h"
 #include "support/uncompressed_canon_files.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
+
+using SubtractBlack = testing::conversion_fixture;
 
 namespace fs = std::filesystem;
 using testing::cli_launch;
@@ -34,7 +36,7 @@ const std::vector<std::uint8_t>& sample_file() {
     return file;
 }
 
-class DriverRun : public ::testing::Test {
+class DriverRun : public testing::conversion_fixture {
 protected:
     void SetUp() override {
         testing::write_file(dir / "a.crw", sample_file());
@@ -67,14 +69,14 @@ protected:
     temp_dir dir;
 };
 
-TEST(SubtractBlack, LowersEveryChannelWithZeroFloor) {
+TEST_F(SubtractBlack, LowersEveryChannelWithZeroFloor) {
     pixel pixels[2] = {{100, 101, 0, 65535}, {99, 200, 1, 100}};
-    camera.height = 1;
-    camera.width = 2;
-    camera.black = 100;
-    image = pixels;
+    job.camera.height = 1;
+    job.camera.width = 2;
+    job.camera.black = 100;
+    job.image = pixels;
     subtract_black(job);
-    image = nullptr;
+    job.image = nullptr;
     const pixel expected[2] = {{0, 1, 0, 65435}, {0, 100, 0, 0}};
     for (int p = 0; p < 2; ++p)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(pixels[p][c], expected[p][c]) << p << "," << c;

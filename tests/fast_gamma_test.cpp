@@ -3,6 +3,8 @@
 // pixels aimed at the edges and at the level boundaries.
 #include <gtest/gtest.h>
 
+#include "support/conversion_fixture.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -21,11 +23,12 @@
 #include "output/gamma_term.h"
 #include "output/ppm_pixels.h"
 #include "output/writers.h"
-#include "support/saved_state.h"
 #include "support/writer_picture.h"
 
 namespace rawvane {
 namespace {
+
+using FastGammaTaken = testing::conversion_fixture;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
@@ -294,12 +297,12 @@ INSTANTIATE_TEST_SUITE_P(Shards, FastGammaBytes, ::testing::Range(0, shards));
 // A smooth picture at the default settings: nearly every pixel is settled by the
 // approximation, so a fault that turned it off would show here, not only in the
 // time; switched off, every pixel takes the exact path. The bytes are the same.
-TEST(FastGammaTaken, OnAPictureNearlyEveryPixel) {
+TEST_F(FastGammaTaken, OnAPictureNearlyEveryPixel) {
     constexpr int width = 300;
     constexpr int height = 200;
     for (const bool grey : {false, true}) {
         SCOPED_TRACE(grey ? "black and white" : "colour");
-        testing::writer_picture picture(width, height);
+        testing::writer_picture picture(job, width, height);
         options.black_and_white = grey;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x)
@@ -311,12 +314,12 @@ TEST(FastGammaTaken, OnAPictureNearlyEveryPixel) {
             return write_ppm_counting_exact(written, out, exact_pixels);
         };
         speed.fast_gamma = true;
-        const auto fast = testing::write_to_memory(counting);
+        const auto fast = testing::write_to_memory(job, counting);
         EXPECT_GE(exact_pixels, 0);
         EXPECT_LT(exact_pixels, width * height / 1000);
 
         speed.fast_gamma = false;
-        const auto exact = testing::write_to_memory(counting);
+        const auto exact = testing::write_to_memory(job, counting);
         EXPECT_EQ(exact_pixels, width * height);
         EXPECT_EQ(fast, exact);
     }

@@ -19,8 +19,7 @@
 #include "support/canon_stream_encoder.h"
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -133,11 +132,7 @@ stream_position position_now(bit_reader& reader) {
     return {at, reader.get_bits(largest_bit_request)};
 }
 
-class TableDecoding : public ::testing::Test {
-private:
-    testing::saved_conversion_state saved_state_;
-    testing::saved_environment_variable saved_setting_{"RAWVANE_HUFFMAN_TABLES"};
-};
+using TableDecoding = testing::conversion_fixture;
 
 TEST_F(TableDecoding, EveryValueDifferenceAndBitAsTheTreeWalk) {
     constexpr int codes = 3000;
@@ -147,19 +142,20 @@ TEST_F(TableDecoding, EveryValueDifferenceAndBitAsTheTreeWalk) {
         if (tree.table) build_tree(pool, *tree.table);
         for (const auto& stream : stream_cases()) {
             for (bool stuffing : {false, true}) {
-                for (const char* tables : {"1", "0"}) {
-                    SCOPED_TRACE(tree.name + ", " + stream.name + (stuffing ? ", stuffing" : "") + ", tables " + tables);
-                    testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", tables);
+                for (const bool tables : {true, false}) {
+                    SCOPED_TRACE(tree.name + ", " + stream.name + (stuffing ? ", stuffing" : "") +
+                                 (tables ? ", tables" : ", no tables"));
+                    speed.huffman_tables = tables;
                     std::vector<coded_difference> expected, got;
                     stream_position expected_end{}, got_end{};
                     {
-                        memory_input input(stream.bytes, stuffing);
+                        memory_input input(job, stream.bytes, stuffing);
                         input.bits.start();
                         expected = walked(input.bits, pool.data(), tree.size_of, codes);
                         expected_end = position_now(input.bits);
                     }
                     {
-                        memory_input input(stream.bytes, stuffing);
+                        memory_input input(job, stream.bytes, stuffing);
                         input.bits.start();
                         lookup->build(pool.data(), tree.size_of, speed.huffman_tables);
                         got = looked_up(input.bits, *lookup, codes);
@@ -184,13 +180,13 @@ TEST_F(TableDecoding, BlockDecoderGivesTheSameSamplesEitherWay) {
         for (std::int32_t sensor_width : {2144, 3152, 100, 1, 0}) {
             for (const auto& stream : stream_cases()) {
                 SCOPED_TRACE(::testing::Message() << "set " << set << ", sensor width " << sensor_width << ", " << stream.name);
-                camera.sensor_width = sensor_width;
+                job.camera.sensor_width = sensor_width;
                 std::vector<std::uint16_t> results[2];
                 stream_position ends[2];
                 for (int way = 0; way < 2; ++way) {
-                    testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", way == 0 ? "0" : "1");
+                    speed.huffman_tables = way != 0;
                     const decoder_trees trees(canon_tables(static_cast<std::uint32_t>(set)));
-                    memory_input input(stream.bytes, true);
+                    memory_input input(job, stream.bytes, true);
                     block_decoder decoder(input.bits, trees, sensor_width, speed.huffman_tables);
                     decoder.start(1);
                     results[way].resize(64 * blocks);
@@ -216,25 +212,25 @@ TEST_F(TableDecoding, NikonLoaderGivesTheSameImageEitherWay) {
             layout.start_pred = {100, 4000, 2048, 7};
             layout.stream = stream.bytes;
             const auto file = testing::write_nikon_file(layout);
-            std::memset(camera.model, 0, sizeof camera.model);
-            std::memcpy(camera.model, model, std::strlen(model));
-            camera.byte_order = 0x4949;
-            camera.height = 6;
-            camera.width = std::strcmp(model, "NIKON D1X") == 0 ? 4024 : 2012;
-            camera.cfa_pattern = 0x16161616;
-            camera.sub_ifd_offset = static_cast<std::int32_t>(testing::nikon_sub_ifd_offset);
+            std::memset(job.camera.model, 0, sizeof job.camera.model);
+            std::memcpy(job.camera.model, model, std::strlen(model));
+            job.camera.byte_order = 0x4949;
+            job.camera.height = 6;
+            job.camera.width = std::strcmp(model, "NIKON D1X") == 0 ? 4024 : 2012;
+            job.camera.cfa_pattern = 0x16161616;
+            job.camera.sub_ifd_offset = static_cast<std::int32_t>(testing::nikon_sub_ifd_offset);
             std::vector<std::uint16_t> pictures[2];
             stream_position ends[2];
             // Whether the stream ran out before the picture did: both ways must count alike.
             status_code loaded[2];
             for (int way = 0; way < 2; ++way) {
-                testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", way == 0 ? "0" : "1");
-                pictures[way].assign(static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width) * 4, 0);
-                pixel* saved_image = image;
-                image = reinterpret_cast<pixel*>(pictures[way].data());
-                memory_input input(file, false);
+                speed.huffman_tables = way != 0;
+                pictures[way].assign(static_cast<std::size_t>(job.camera.height) * static_cast<std::size_t>(job.camera.width) * 4, 0);
+                pixel* saved_image = job.image;
+                job.image = reinterpret_cast<pixel*>(pictures[way].data());
+                memory_input input(job, file, false);
                 loaded[way] = nikon_d1x_read_crw(job).code();
-                image = saved_image;
+                job.image = saved_image;
                 ends[way] = position_now(input.bits);
             }
             ASSERT_EQ(pictures[1], pictures[0]);
@@ -254,7 +250,7 @@ TEST_F(TableDecoding, PredictorsRestartAtEveryRowStartForAnyRowLength) {
         std::vector<std::uint16_t> samples(64 * 40);
         for (auto& sample : samples) sample = static_cast<std::uint16_t>(random() % 1024);
         const decoder_trees trees(canon_tables(1));
-        memory_input input(testing::encode_canon_stream(samples, row_length, {1}), true);
+        memory_input input(job, testing::encode_canon_stream(samples, row_length, {1}), true);
         block_decoder decoder(input.bits, trees, row_length, speed.huffman_tables);
         decoder.start(0);
         std::vector<std::uint16_t> out(samples.size());

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/input_file.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 #include "decode/bit_reader.h"
 #include "decode/canon_code_tables.h"
 #include "decode/huffman_tree.h"
@@ -15,6 +15,9 @@
 
 namespace rawvane {
 namespace {
+
+using WalkTree = testing::conversion_fixture;
+using BuildTree = testing::conversion_fixture;
 
 using testing::bit_writer;
 using testing::canonical_codes;
@@ -53,7 +56,7 @@ tree_check walk_all(std::span<const huff_node> pool) {
 
 // Every code of the table, counted ones and then the 16-bit leftovers (which
 // carry the table's spare values and then 0xFF), in one stream decoded in turn.
-void expect_tree_decodes_table(const huff_node* root, std::span<const std::uint8_t> table, const char* stage) {
+void expect_tree_decodes_table(conversion& job, const huff_node* root, std::span<const std::uint8_t> table, const char* stage) {
     auto codes = canonical_codes(table);
     auto unused = unused_16_bit_codes(table);
     bit_writer writer(true);
@@ -68,7 +71,7 @@ void expect_tree_decodes_table(const huff_node* root, std::span<const std::uint8
         expected.push_back(at < table.size() ? table[at] : 0xFF);
     }
     writer.put(0x2C5, 10);
-    memory_input input(writer.finish(), true);
+    memory_input input(job, writer.finish(), true);
     input.bits.start();
     for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(walk_tree(root, input.bits), expected[i]) << stage << " code " << i;
     EXPECT_EQ(input.bits.get_bits(10), 0x2C5u) << stage << ": every code used exactly its own bits";
@@ -83,15 +86,15 @@ struct init_case {
     std::size_t second_leftovers;
 };
 
-class InitTrees : public ::testing::TestWithParam<init_case> {};
+class InitTrees : public testing::conversion_fixture_with_param<init_case> {};
 
 TEST_P(InitTrees, BuildsTheCanonicalCodesOfItsSet) {
     const auto& c = GetParam();
     const decoder_trees trees(canon_tables(c.index));
     auto first_table = first_stage_table(c.set);
     auto second_table = second_stage_table(c.set);
-    expect_tree_decodes_table(trees.first, first_table, "first stage");
-    expect_tree_decodes_table(trees.second, second_table, "second stage");
+    expect_tree_decodes_table(job, trees.first, first_table, "first stage");
+    expect_tree_decodes_table(job, trees.second, second_table, "second stage");
     EXPECT_TRUE(unused_16_bit_codes(first_table).empty());
     EXPECT_EQ(unused_16_bit_codes(second_table).size(), c.second_leftovers);
 }
@@ -122,9 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitTrees,
 // Each pool holds the table last built into it: the Nikon table in the first
 // leaves the second with its Canon set, and a pool never built is a lone leaf 0.
 TEST(DecoderTrees, EachPoolHoldsTheTableLastBuiltIntoIt) {
+    testing::conversion_under_test record;
     const decoder_trees mixed({tree_table::nikon, tree_table::canon_set_1});
-    expect_tree_decodes_table(mixed.first, nikon_code_table, "Nikon table in the first pool");
-    expect_tree_decodes_table(mixed.second, second_stage_table(1), "second stage");
+    expect_tree_decodes_table(record.job, mixed.first, nikon_code_table, "Nikon table in the first pool");
+    expect_tree_decodes_table(record.job, mixed.second, second_stage_table(1), "second stage");
     const decoder_trees never_built({});
     EXPECT_EQ(walk_all(never_built.first).nodes, 1u);
     EXPECT_EQ(walk_all(never_built.second).nodes, 1u);
@@ -140,7 +144,7 @@ struct code_case {
     int value;
 };
 
-class KnownCodes : public ::testing::TestWithParam<code_case> {};
+class KnownCodes : public testing::conversion_fixture_with_param<code_case> {};
 
 TEST_P(KnownCodes, DecodeToTheirValue) {
     const auto& c = GetParam();
@@ -148,7 +152,7 @@ TEST_P(KnownCodes, DecodeToTheirValue) {
     bit_writer writer(true);
     for (const char* bit = c.bits; *bit; ++bit) writer.put(*bit == '1', 1);
     writer.put(0, 1);  // a zero bit right after the code shows it used no more
-    memory_input input(writer.finish(), true);
+    memory_input input(job, writer.finish(), true);
     input.bits.start();
     EXPECT_EQ(walk_tree(c.second_stage ? trees.second : trees.first, input.bits), c.value);
     EXPECT_EQ(input.bits.get_bits(1), 0u);
@@ -172,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                       code_case{"SecondSet0LastLeftover", 0, true, "1111111111111111", 0xFF}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(WalkTree, NeverBuiltPoolYieldsZeroWithoutReading) {
+TEST_F(WalkTree, NeverBuiltPoolYieldsZeroWithoutReading) {
     std::vector<huff_node> pool(4);
-    memory_input input({0x9C, 0x00, 0x00, 0x00}, true);
+    memory_input input(job, {0x9C, 0x00, 0x00, 0x00}, true);
     input.bits.start();
     EXPECT_EQ(walk_tree(pool.data(), input.bits), 0);
     EXPECT_EQ(input.bits.get_bits(8), 0x9Cu);
@@ -183,7 +187,7 @@ TEST(WalkTree, NeverBuiltPoolYieldsZeroWithoutReading) {
 // Tables that do not fit their pool or lack values: the builder stays inside
 // both (AddressSanitizer sees any stray access, the vectors being exact) and
 // every walk still ends.
-TEST(BuildTree, StaysInsideTableAndPool) {
+TEST_F(BuildTree, StaysInsideTableAndPool) {
     struct bad_table {
         const char* name;
         std::vector<std::uint8_t> table;
@@ -201,7 +205,7 @@ TEST(BuildTree, StaysInsideTableAndPool) {
         auto check = walk_all(pool);
         EXPECT_TRUE(check.every_inner_node_has_both_branches) << c.name;
         for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0xA5}}) {
-            memory_input input(std::vector<std::uint8_t>(8, fill), false);
+            memory_input input(job, std::vector<std::uint8_t>(8, fill), false);
             input.bits.start();
             int value = walk_tree(pool.data(), input.bits);
             EXPECT_GE(value, 0) << c.name;
@@ -210,7 +214,7 @@ TEST(BuildTree, StaysInsideTableAndPool) {
     }
 }
 
-TEST(BuildTree, LeavesWithoutValuesGetFF) {
+TEST_F(BuildTree, LeavesWithoutValuesGetFF) {
     // Three 2-bit codes but one value: 00 = 0x42, 01 and 10 get 0xFF, and the
     // leftover 16-bit codes under 11 too.
     std::vector<std::uint8_t> table = {0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42};
@@ -221,7 +225,7 @@ TEST(BuildTree, LeavesWithoutValuesGetFF) {
     writer.put(0b01, 2);
     writer.put(0b10, 2);
     writer.put(0xC000, 16);
-    memory_input input(writer.finish(), false);
+    memory_input input(job, writer.finish(), false);
     input.bits.start();
     EXPECT_EQ(walk_tree(pool.data(), input.bits), 0x42);
     EXPECT_EQ(walk_tree(pool.data(), input.bits), 0xFF);

@@ -14,7 +14,7 @@
 #include "support/ciff_writer.h"
 #include "support/cli.h"
 #include "support/tiff_writer.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -38,13 +38,13 @@ std::vector<std::uint8_t> nikon(const std::string& model, bool big_endian = fals
     return file.data;
 }
 
-class Identify : public ::testing::Test {
+class Identify : public testing::conversion_fixture {
 protected:
     void SetUp() override {
-        camera = camera_info{};
+        job.camera = camera_info{};
         options = conversion_options{};
     }
-    void TearDown() override { input_file.close(); }
+    void TearDown() override { job.input.close(); }
 
     // Writes `bytes` to a file and identifies it; `result` gets what identification returned.
     bool identify(const std::vector<std::uint8_t>& bytes, const std::string& name = "file.crw") {
@@ -53,11 +53,11 @@ protected:
         return identify_path(path_);
     }
     bool identify_path(const std::string& path) {
-        input_file.close();
+        job.input.close();
         result = open_and_identify(job, path.c_str());
         return result.is_ok();
     }
-    static std::string model() { return std::string(camera.model, static_cast<std::size_t>(camera.model_length())); }
+    std::string model() const { return std::string(job.camera.model, static_cast<std::size_t>(job.camera.model_length())); }
 
     testing::temp_dir dir_;
     std::string path_;
@@ -101,17 +101,17 @@ TEST_F(Identify, EverySupportedModelGetsItsCameraDescription) {
             SCOPED_TRACE(std::string(c.model) + (big_endian ? " MM" : " II"));
             ASSERT_TRUE(identify(c.tiff ? nikon(c.model, big_endian) : canon(c.model, big_endian)));
             EXPECT_EQ(model(), c.model);
-            EXPECT_EQ(camera.byte_order, big_endian ? 0x4d4d : 0x4949);
-            EXPECT_EQ(camera.height, c.height);
-            EXPECT_EQ(camera.width, c.width);
-            EXPECT_EQ(camera.cfa_pattern, c.cfa_pattern);
-            EXPECT_EQ(camera.color_count, c.color_count);
-            EXPECT_EQ(camera.loader, c.loader);
-            EXPECT_EQ(camera.color_mul[0], c.red);
-            EXPECT_EQ(camera.color_mul[1], 1.0);
-            EXPECT_EQ(camera.color_mul[2], c.blue);
-            EXPECT_EQ(camera.clip_max, c.clip_max);
-            EXPECT_EQ(camera.ff_stuffing, c.ff_stuffing);
+            EXPECT_EQ(job.camera.byte_order, big_endian ? 0x4d4d : 0x4949);
+            EXPECT_EQ(job.camera.height, c.height);
+            EXPECT_EQ(job.camera.width, c.width);
+            EXPECT_EQ(job.camera.cfa_pattern, c.cfa_pattern);
+            EXPECT_EQ(job.camera.color_count, c.color_count);
+            EXPECT_EQ(job.camera.loader, c.loader);
+            EXPECT_EQ(job.camera.color_mul[0], c.red);
+            EXPECT_EQ(job.camera.color_mul[1], 1.0);
+            EXPECT_EQ(job.camera.color_mul[2], c.blue);
+            EXPECT_EQ(job.camera.clip_max, c.clip_max);
+            EXPECT_EQ(job.camera.ff_stuffing, c.ff_stuffing);
         }
     }
 }
@@ -132,9 +132,9 @@ TEST_F(Identify, UserScalingMultipliesRedAndBlueOnly) {
         options.red_scaling = c.red_scaling;
         options.blue_scaling = c.blue_scaling;
         ASSERT_TRUE(identify(c.model[0] == 'N' ? nikon(c.model) : canon(c.model))) << c.model;
-        EXPECT_EQ(camera.color_mul[0], c.red) << c.model;
-        EXPECT_EQ(camera.color_mul[1], 1.0) << c.model;
-        EXPECT_EQ(camera.color_mul[2], c.blue) << c.model;
+        EXPECT_EQ(job.camera.color_mul[0], c.red) << c.model;
+        EXPECT_EQ(job.camera.color_mul[1], 1.0) << c.model;
+        EXPECT_EQ(job.camera.color_mul[2], c.blue) << c.model;
     }
 }
 
@@ -143,21 +143,21 @@ TEST_F(Identify, FourColourCameraGetsTheMatrixOfItsScaledMultipliers) {
     options.blue_scaling = 0.9;
     ASSERT_TRUE(identify(canon("Canon PowerShot G1")));
     double built[3][4];
-    std::memcpy(built, camera.cmyg_matrix, sizeof built);
-    camera.color_mul[0] = 1.469 * 1.1;
-    camera.color_mul[2] = 1.327 * 0.9;
-    std::memset(camera.cmyg_matrix, 0, sizeof camera.cmyg_matrix);
-    compute_cmyg_matrix(camera);
-    EXPECT_EQ(std::memcmp(built, camera.cmyg_matrix, sizeof built), 0);
+    std::memcpy(built, job.camera.cmyg_matrix, sizeof built);
+    job.camera.color_mul[0] = 1.469 * 1.1;
+    job.camera.color_mul[2] = 1.327 * 0.9;
+    std::memset(job.camera.cmyg_matrix, 0, sizeof job.camera.cmyg_matrix);
+    compute_cmyg_matrix(job.camera);
+    EXPECT_EQ(std::memcmp(built, job.camera.cmyg_matrix, sizeof built), 0);
     EXPECT_NE(built[0][0], 0.0);
 }
 
 TEST_F(Identify, ThreeColourCameraLeavesTheMatrixAlone) {
     ASSERT_TRUE(identify(canon("Canon PowerShot G1")));
     double four_colour[3][4];
-    std::memcpy(four_colour, camera.cmyg_matrix, sizeof four_colour);
+    std::memcpy(four_colour, job.camera.cmyg_matrix, sizeof four_colour);
     ASSERT_TRUE(identify(canon("Canon PowerShot S30")));
-    EXPECT_EQ(std::memcmp(four_colour, camera.cmyg_matrix, sizeof four_colour), 0);
+    EXPECT_EQ(std::memcmp(four_colour, job.camera.cmyg_matrix, sizeof four_colour), 0);
 }
 
 TEST_F(Identify, CiffFileIsLeftAtTheStartOfTheHeap) {
@@ -167,7 +167,7 @@ TEST_F(Identify, CiffFileIsLeftAtTheStartOfTheHeap) {
         layout.raw = {0x5a, 0x17};
         layout.root = {{0x300a, {}, {testing::make_and_model_entry("Canon", "Canon PowerShot A50")}}};
         ASSERT_TRUE(identify(testing::write_ciff(layout)));
-        EXPECT_EQ(input_file.get_byte(), 0x5a) << header_length;
+        EXPECT_EQ(job.input.get_byte(), 0x5a) << header_length;
     }
 }
 
@@ -227,14 +227,14 @@ TEST_F(Identify, RefusedFilesSayWhy) {
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);
-        camera.height = 77;
-        camera.loader = g2_read_crw;
+        job.camera.height = 77;
+        job.camera.loader = g2_read_crw;
         EXPECT_FALSE(identify(c.bytes));
         EXPECT_EQ(result.code(), c.refusal);
         EXPECT_EQ(result.outcome(), file_outcome::skipped);
         // A refused file leaves the camera description as it was.
-        EXPECT_EQ(camera.height, 77);
-        EXPECT_EQ(camera.loader, g2_read_crw);
+        EXPECT_EQ(job.camera.height, 77);
+        EXPECT_EQ(job.camera.loader, g2_read_crw);
     }
 }
 
@@ -251,28 +251,28 @@ TEST_F(Identify, UnopenableFileCarriesTheSystemError) {
     EXPECT_EQ(result.system_error(), ENOENT);
     EXPECT_FALSE(identify_path(dir_.path().string()));
     EXPECT_EQ(result.system_error(), EISDIR);
-    EXPECT_FALSE(input_file.is_open());
+    EXPECT_FALSE(job.input.is_open());
 }
 
 TEST_F(Identify, EveryFileStartsFromTheDefaults) {
     options.red_scaling = 2.0;
     ASSERT_TRUE(identify(nikon("NIKON D1X")));
     ASSERT_TRUE(identify(canon("Canon EOS D60")));
-    ASSERT_EQ(camera.clip_max, 16000);
+    ASSERT_EQ(job.camera.clip_max, 16000);
     // A refused file still resets what every camera starts from.
     EXPECT_FALSE(identify({0xff, 0xd8}));
-    EXPECT_EQ(camera.color_mul[0], 1.592);
-    EXPECT_EQ(camera.color_mul[1], 1.0);
-    EXPECT_EQ(camera.color_mul[2], 1.261);
-    EXPECT_EQ(camera.clip_max, 16384);
-    EXPECT_EQ(camera.color_count, 4);
-    EXPECT_EQ(camera.ff_stuffing, 1);
-    EXPECT_EQ(camera.height, 2056);
+    EXPECT_EQ(job.camera.color_mul[0], 1.592);
+    EXPECT_EQ(job.camera.color_mul[1], 1.0);
+    EXPECT_EQ(job.camera.color_mul[2], 1.261);
+    EXPECT_EQ(job.camera.clip_max, 16384);
+    EXPECT_EQ(job.camera.color_count, 4);
+    EXPECT_EQ(job.camera.ff_stuffing, 1);
+    EXPECT_EQ(job.camera.height, 2056);
     // A file that cannot even be opened does too.
     ASSERT_TRUE(identify(nikon("NIKON D1X")));
     EXPECT_FALSE(identify_path((dir_ / "missing.crw").string()));
-    EXPECT_EQ(camera.ff_stuffing, 1);
-    EXPECT_EQ(camera.color_count, 4);
+    EXPECT_EQ(job.camera.ff_stuffing, 1);
+    EXPECT_EQ(job.camera.color_count, 4);
 }
 
 TEST_F(Identify, SensorSizeAndSubIfdOffsetCarryOverToLaterFiles) {
@@ -280,15 +280,15 @@ TEST_F(Identify, SensorSizeAndSubIfdOffsetCarryOverToLaterFiles) {
     with_sensor.sensor_size = std::make_pair(std::uint16_t{2224}, std::uint16_t{1456});
     ASSERT_TRUE(identify(testing::canon_file("Canon EOS D30", {}, with_sensor)));
     ASSERT_TRUE(identify(canon("Canon EOS D30")));
-    EXPECT_EQ(camera.sensor_width, 2224);
-    EXPECT_EQ(camera.sensor_height, 1456);
+    EXPECT_EQ(job.camera.sensor_width, 2224);
+    EXPECT_EQ(job.camera.sensor_height, 1456);
     ASSERT_TRUE(identify(nikon("NIKON D1X", false, 1234)));
-    EXPECT_EQ(camera.sensor_width, 2224);
-    EXPECT_EQ(camera.sensor_height, 1456);
+    EXPECT_EQ(job.camera.sensor_width, 2224);
+    EXPECT_EQ(job.camera.sensor_height, 1456);
     ASSERT_TRUE(identify(canon("Canon PowerShot G2")));
-    EXPECT_EQ(camera.sub_ifd_offset, 1234);
+    EXPECT_EQ(job.camera.sub_ifd_offset, 1234);
     ASSERT_TRUE(identify(nikon("NIKON D1H")));
-    EXPECT_EQ(camera.sub_ifd_offset, 1234);
+    EXPECT_EQ(job.camera.sub_ifd_offset, 1234);
 }
 
 // Only the first byte of the model is cleared per file: a model cut short by the
@@ -301,7 +301,7 @@ TEST_F(Identify, ModelTailCarriesOverFromThePreviousFile) {
     file.bytes(100, std::vector<std::uint8_t>(cut.begin(), cut.end()));
     ASSERT_TRUE(identify(file.data));
     EXPECT_EQ(model(), "Canon PowerShot G1");
-    EXPECT_EQ(camera.loader, g1_read_crw);
+    EXPECT_EQ(job.camera.loader, g1_read_crw);
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 #include "driver/pipeline.h"
 #include "process/interpolate.h"
 #include "support/reference_interpolation.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -53,23 +52,23 @@ const scene_case scenes[] = {
 
 const std::int32_t low_lights[] = {0, 16, 7168, -3, 1000000};
 
-class FastInterpolation : public ::testing::Test {
+class FastInterpolation : public testing::conversion_fixture {
 protected:
     // A mosaic in `mosaic_`: each pixel's sample in its own channel, every other channel
     // holding rubbish that no stage may read.
     void make_scene(int height, int width, const pattern_case& pattern, const sample_source& sample,
                     std::uint32_t seed) {
-        camera.height = height;
-        camera.width = width;
-        camera.cfa_pattern = pattern.pattern;
-        camera.color_count = pattern.colors;
+        job.camera.height = height;
+        job.camera.width = width;
+        job.camera.cfa_pattern = pattern.pattern;
+        job.camera.color_count = pattern.colors;
         std::mt19937 random(seed);
         mosaic_.assign(static_cast<std::size_t>(height) * static_cast<std::size_t>(width) * 4, 0);
         for (int r = 0; r < height; ++r) {
             for (int c = 0; c < width; ++c) {
                 std::uint16_t* p = &mosaic_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)) * 4];
                 for (int ch = 0; ch < 4; ++ch) p[ch] = static_cast<std::uint16_t>(random());
-                p[camera.cfa_color(r, c)] = sample(random, r, c);
+                p[job.camera.cfa_color(r, c)] = sample(random, r, c);
             }
         }
     }
@@ -77,7 +76,7 @@ protected:
     // The picture a conversion gives, by the reference or by one of the fast entry points.
     std::vector<std::uint16_t> reference() {
         use_buffers();
-        testing::reference_interpolate();
+        testing::reference_interpolate(job);
         return picture_;
     }
     std::vector<std::uint16_t> in_place(std::int32_t black = 0) {
@@ -88,17 +87,17 @@ protected:
     // The reference over the mosaic after the black level's own subtraction.
     std::vector<std::uint16_t> reference_less(std::int32_t black) {
         use_buffers();
-        camera.black = black;
+        job.camera.black = black;
         subtract_black(job);
-        testing::reference_interpolate();
+        testing::reference_interpolate(job);
         return picture_;
     }
     // The mosaic as a loader leaves it: the other channels 0.
     void clear_other_channels() {
-        for (int r = 0; r < camera.height; ++r) {
-            for (int c = 0; c < camera.width; ++c) {
-                std::uint16_t* p = &mosaic_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)) * 4];
-                for (int ch = 0; ch < 4; ++ch) if (ch != camera.cfa_color(r, c)) p[ch] = 0;
+        for (int r = 0; r < job.camera.height; ++r) {
+            for (int c = 0; c < job.camera.width; ++c) {
+                std::uint16_t* p = &mosaic_[(static_cast<std::size_t>(r) * static_cast<std::size_t>(job.camera.width) + static_cast<std::size_t>(c)) * 4];
+                for (int ch = 0; ch < 4; ++ch) if (ch != job.camera.cfa_color(r, c)) p[ch] = 0;
             }
         }
     }
@@ -107,27 +106,24 @@ protected:
     // The baseline loops and the widest the processor has.
     void compare_all(const char* what) {
         SCOPED_TRACE(what);
-        const testing::saved_environment_variable saved_simd("RAWVANE_SIMD");
         const auto expected = reference();
-        for (const char* simd : {"0", "1"}) {
-            testing::set_speed_variable("RAWVANE_SIMD", simd);
-            ASSERT_EQ(in_place(), expected) << "in place, RAWVANE_SIMD=" << simd;
+        for (const bool wide : {false, processor_has_avx2()}) {
+            speed.wide_vectors = wide;
+            ASSERT_EQ(in_place(), expected) << "in place, " << (wide ? "AVX2" : "baseline");
         }
     }
 
 private:
     void use_buffers() {
         picture_ = mosaic_;
-        image = reinterpret_cast<pixel*>(picture_.data());
+        job.image = reinterpret_cast<pixel*>(picture_.data());
     }
 
     std::vector<std::uint16_t> mosaic_, picture_;
-    testing::saved_conversion_state saved_state_;
-    testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
 };
 
 TEST_F(FastInterpolation, MatchesReferenceForEveryPatternSceneAndLowLight) {
-    testing::set_speed_variable("RAWVANE_THREADS", "1");
+    speed.threads = 1;
     std::uint32_t seed = 1;
     for (const auto& pattern : patterns) {
         for (const auto& scene : scenes) {
@@ -145,7 +141,7 @@ TEST_F(FastInterpolation, MatchesReferenceForEveryPatternSceneAndLowLight) {
 TEST_F(FastInterpolation, MatchesReferenceForArbitraryPatterns) {
     // Mixes of estimates, straight and diagonal samples that no camera uses, so that the
     // neighbour plan meets every combination of colours a pattern can give.
-    testing::set_speed_variable("RAWVANE_THREADS", "1");
+    speed.threads = 1;
     std::mt19937 random(2024);
     for (int n = 0; n < 12; ++n) {
         const pattern_case pattern{static_cast<std::uint32_t>(random()), 4};
@@ -159,7 +155,7 @@ TEST_F(FastInterpolation, MatchesReferenceForArbitraryPatterns) {
 
 TEST_F(FastInterpolation, MatchesReferenceAtEverySmallSize) {
     // Odd and even widths, the smallest images with an interior, and those just too small.
-    testing::set_speed_variable("RAWVANE_THREADS", "1");
+    speed.threads = 1;
     for (int height : {1, 8, 9, 10, 11, 12}) {
         for (int width : {1, 8, 9, 10, 11, 12, 13}) {
             for (const auto& pattern : {patterns[0], patterns[5]}) {
@@ -174,7 +170,7 @@ TEST_F(FastInterpolation, MatchesReferenceAtEverySmallSize) {
 TEST_F(FastInterpolation, MatchesReferenceOnRowsLongerThanOneWorkingSpan) {
     // Rows are worked through a few hundred pixels at a time; these rows take several spans
     // and end part-way through one.
-    testing::set_speed_variable("RAWVANE_THREADS", "1");
+    speed.threads = 1;
     for (int width : {520, 1031, 1544}) {
         for (const auto& pattern : patterns) {
             SCOPED_TRACE(::testing::Message() << width << " wide, pattern " << std::hex << pattern.pattern);
@@ -188,11 +184,11 @@ TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
     // Tall enough that 7 threads get 7 bands, so every band boundary is crossed.
     for (const auto& pattern : {patterns[0], patterns[5], patterns[7]}) {
         make_scene(141, 30, pattern, scenes[0].sample, 99);
-        testing::set_speed_variable("RAWVANE_THREADS", "1");
+        speed.threads = 1;
         const auto expected = reference();
-        for (const char* threads : {"1", "2", "3", "7"}) {
+        for (const int threads : {1, 2, 3, 7}) {
             SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", " << threads << " threads");
-            testing::set_speed_variable("RAWVANE_THREADS", threads);
+            speed.threads = threads;
             ASSERT_EQ(in_place(), expected) << "in place";
         }
     }
@@ -202,8 +198,8 @@ TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
 // written out, the picture of subtracting it first and interpolating after;
 // the border it leaves keeps the samples as loaded.
 TEST_F(FastInterpolation, SubtractingTheBlackLevelWhileReadingIsSubtractingItFirst) {
-    for (const char* threads : {"1", "3"}) {
-        testing::set_speed_variable("RAWVANE_THREADS", threads);
+    for (const int threads : {1, 3}) {
+        speed.threads = threads;
         for (const auto& pattern : patterns) {
             for (std::int32_t black : {1, 400, 12345, 70000}) {
                 SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", black " << black
@@ -212,10 +208,10 @@ TEST_F(FastInterpolation, SubtractingTheBlackLevelWhileReadingIsSubtractingItFir
                 clear_other_channels();
                 const auto expected = reference_less(black);
                 const auto got = in_place(black);
-                for (int r = 0; r < camera.height; ++r) {
-                    for (int c = 0; c < camera.width; ++c) {
-                        const bool border = r < 4 || c < 4 || r >= camera.height - 4 || c >= camera.width - 4;
-                        const std::size_t at = (static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)) * 4;
+                for (int r = 0; r < job.camera.height; ++r) {
+                    for (int c = 0; c < job.camera.width; ++c) {
+                        const bool border = r < 4 || c < 4 || r >= job.camera.height - 4 || c >= job.camera.width - 4;
+                        const std::size_t at = (static_cast<std::size_t>(r) * static_cast<std::size_t>(job.camera.width) + static_cast<std::size_t>(c)) * 4;
                         for (int ch = 0; ch < 4; ++ch)
                             ASSERT_EQ(got[at + ch], border ? mosaic()[at + ch] : expected[at + ch])
                                 << "row " << r << " column " << c << " channel " << ch;

@@ -8,8 +8,7 @@
 
 #include "common/state.h"
 #include "process/interpolate.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -22,17 +21,17 @@ constexpr std::uint32_t cmyg_4row = 0xe1e4e1e4;      // rows 01 23 10 23 ...
 constexpr std::uint32_t cmyg_8row = 0x1b4e4b1e;      // rows 23 10 32 01 23 01 32 10
 
 // A mosaic scene in `image`: each pixel's sample in its own colour's channel.
-class Interpolation : public ::testing::Test {
+class Interpolation : public testing::conversion_fixture {
 protected:
     void make_scene(int height, int width, std::uint32_t pattern, int colors, int sample = 1000) {
-        camera.height = height;
-        camera.width = width;
-        camera.cfa_pattern = pattern;
-        camera.color_count = colors;
+        job.camera.height = height;
+        job.camera.width = width;
+        job.camera.cfa_pattern = pattern;
+        job.camera.color_count = colors;
         options.low_light = 16;
         const std::size_t count = static_cast<std::size_t>(height) * static_cast<std::size_t>(width);
         image_buffer_.reset(new pixel[count]());
-        image = image_buffer_.get();
+        job.image = image_buffer_.get();
         for (int r = 0; r < height; ++r) {
             for (int c = 0; c < width; ++c) set(r, c, sample);
         }
@@ -40,37 +39,36 @@ protected:
 
     // Samples of a fixed pseudo-random scene below `limit`.
     void fill_noise(std::uint32_t seed, std::uint32_t limit = 16384) {
-        for (int r = 0; r < camera.height; ++r) {
-            for (int c = 0; c < camera.width; ++c) {
+        for (int r = 0; r < job.camera.height; ++r) {
+            for (int c = 0; c < job.camera.width; ++c) {
                 seed = seed * 1664525u + 1013904223u;
                 set(r, c, static_cast<int>((seed >> 8) % limit));
             }
         }
     }
 
-    static void set(int r, int c, int sample) {
-        at(image, r, c)[camera.cfa_color(r, c)] = static_cast<std::uint16_t>(sample);
+    void set(int r, int c, int sample) {
+        at(job.image, r, c)[job.camera.cfa_color(r, c)] = static_cast<std::uint16_t>(sample);
     }
 
-    static std::uint16_t* at(pixel* buffer, int r, int c) {
-        return buffer[static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)];
+    std::uint16_t* at(pixel* buffer, int r, int c) {
+        return buffer[static_cast<std::size_t>(r) * static_cast<std::size_t>(job.camera.width) + static_cast<std::size_t>(c)];
     }
 
-    static channels result(int r, int c) {
-        const std::uint16_t* p = at(image, r, c);
+    channels result(int r, int c) {
+        const std::uint16_t* p = at(job.image, r, c);
         return {p[0], p[1], p[2], p[3]};
     }
 
-    static std::vector<std::uint16_t> snapshot() {
-        const std::size_t values = static_cast<std::size_t>(camera.height) * static_cast<std::size_t>(camera.width) * 4;
-        const std::uint16_t* first = &image[0][0];
+    std::vector<std::uint16_t> snapshot() {
+        const std::size_t values = static_cast<std::size_t>(job.camera.height) * static_cast<std::size_t>(job.camera.width) * 4;
+        const std::uint16_t* first = &job.image[0][0];
         return {first, first + values};
     }
 
     void run() { EXPECT_TRUE(interpolate_in_place(job, 0).is_ok()); }
 
 private:
-    testing::saved_conversion_state saved_state_;
     std::unique_ptr<pixel[]> image_buffer_;
 };
 
@@ -296,7 +294,7 @@ TEST_F(Interpolation, ResultDependsOnlyOnTheMeasuredSamples) {
         make_scene(16, 16, pattern, static_cast<int>(colors));
         for (int r = 0; r < 16; ++r) {
             for (int c = 0; c < 16; ++c) {
-                for (int ch = 0; ch < 4; ++ch) at(image, r, c)[ch] = static_cast<std::uint16_t>(r * 977 + c * 31 + ch);
+                for (int ch = 0; ch < 4; ++ch) at(job.image, r, c)[ch] = static_cast<std::uint16_t>(r * 977 + c * 31 + ch);
             }
         }
         fill_noise(5);
@@ -305,7 +303,7 @@ TEST_F(Interpolation, ResultDependsOnlyOnTheMeasuredSamples) {
             for (int c = 4; c < 12; ++c) {
                 for (std::size_t ch = 0; ch < colors; ++ch) {
                     const std::size_t i = (static_cast<std::size_t>(r) * 16 + static_cast<std::size_t>(c)) * 4 + ch;
-                    ASSERT_EQ(at(image, r, c)[ch], clean[i]) << "pixel " << r << "," << c << " channel " << ch;
+                    ASSERT_EQ(at(job.image, r, c)[ch], clean[i]) << "pixel " << r << "," << c << " channel " << ch;
                 }
             }
         }

@@ -2,6 +2,8 @@
 // value times the brightness, truncated and limited to 0..65535.
 #include <gtest/gtest.h>
 
+#include "support/conversion_fixture.h"
+
 #include <limits>
 #include <string>
 
@@ -10,6 +12,8 @@
 
 namespace rawvane {
 namespace {
+
+using DeepWriters = testing::conversion_fixture;
 
 using testing::writer_picture;
 
@@ -35,18 +39,18 @@ const deep_writer deep_writers[] = {
     {"png", write_png, testing::read_png},
 };
 
-class LinearSample : public ::testing::TestWithParam<sample_case> {};
+class LinearSample : public testing::conversion_fixture_with_param<sample_case> {};
 
 TEST_P(LinearSample, SameInBothDeepWriters) {
     const auto& c = GetParam();
     for (const auto& format : deep_writers) {
         SCOPED_TRACE(format.name);
-        writer_picture picture(1, 1);
-        for (double& m : camera.color_mul) m = c.multiplier;
-        camera.clip_max = c.clip_max;
+        writer_picture picture(job, 1, 1);
+        for (double& m : job.camera.color_mul) m = c.multiplier;
+        job.camera.clip_max = c.clip_max;
         options.brightness = c.brightness;
         picture.set(0, 0, c.channel, c.channel, c.channel);
-        const auto decoded = format.read(testing::write_to_memory(format.writer));
+        const auto decoded = format.read(testing::write_to_memory(job, format.writer));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->at(0, 0), (std::array<std::uint16_t, 3>{c.sample, c.sample, c.sample}));
     }
@@ -75,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Rows top first, each left to right, red green blue, nothing from the border.
-TEST(DeepWriters, EverySampleInItsPlace) {
+TEST_F(DeepWriters, EverySampleInItsPlace) {
     constexpr int width = 3, height = 2;
     for (const auto& format : deep_writers) {
         SCOPED_TRACE(format.name);
-        writer_picture picture(width, height);
+        writer_picture picture(job, width, height);
         auto red = [](int x, int y) { return static_cast<std::uint16_t>(0x0102 + 0x10 * x + 0x1000 * y); };
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -87,7 +91,7 @@ TEST(DeepWriters, EverySampleInItsPlace) {
                             static_cast<std::uint16_t>(red(x, y) + 0x600));
             }
         }
-        const auto decoded = format.read(testing::write_to_memory(format.writer));
+        const auto decoded = format.read(testing::write_to_memory(job, format.writer));
         ASSERT_TRUE(decoded);
         ASSERT_EQ(decoded->width, width);
         ASSERT_EQ(decoded->height, height);

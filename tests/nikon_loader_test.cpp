@@ -20,11 +20,13 @@
 #include "support/byte_image.h"
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
+
+using NikonLoader = testing::conversion_fixture;
+using NikonLoaderDeathTest = testing::conversion_fixture;
 
 using testing::byte_image;
 using testing::memory_input;
@@ -93,7 +95,9 @@ struct nikon_frame {
 // start, image allocated and zeroed, black 0.
 class loader_run {
 public:
-    loader_run(std::vector<std::uint8_t> file, const nikon_frame& frame) : input_(std::move(file), false) {
+    loader_run(conversion& job, std::vector<std::uint8_t> file, const nikon_frame& frame)
+        : job_(job), input_(job, std::move(file), false) {
+        camera_info& camera = job.camera;
         std::memset(camera.model, 0, sizeof camera.model);
         std::memcpy(camera.model, frame.model.data(), std::min<std::size_t>(frame.model.size(), model_size));
         camera.byte_order = frame.big_endian ? 0x4d4d : 0x4949;
@@ -104,37 +108,38 @@ public:
         camera.sub_ifd_offset = frame.sub_ifd_offset;
         camera.black = 0;
         pixels_ = static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.width);
-        image = static_cast<pixel*>(std::calloc(pixels_, sizeof(pixel)));
+        job.image = static_cast<pixel*>(std::calloc(pixels_, sizeof(pixel)));
     }
     ~loader_run() {
-        std::free(image);
-        image = nullptr;
+        std::free(job_.image);
+        job_.image = nullptr;
     }
     loader_run(const loader_run&) = delete;
     loader_run& operator=(const loader_run&) = delete;
 
     // `expected` is what the loader must return; with none, any status that gives a picture.
     decoded run(std::optional<status_code> expected) {
-        const status loaded = nikon_d1x_read_crw(job);
+        const status loaded = nikon_d1x_read_crw(job_);
         if (expected) {
             EXPECT_EQ(loaded.code(), *expected);
         } else {
             EXPECT_TRUE(loaded.has_picture()) << static_cast<int>(loaded.code());
         }
-        EXPECT_EQ(camera.black, 0) << "the loader measures no black level";
+        EXPECT_EQ(job_.camera.black, 0) << "the loader measures no black level";
         decoded result(pixels_);
-        for (std::size_t i = 0; i < pixels_; ++i) std::copy(image[i], image[i] + 4, result[i].begin());
+        for (std::size_t i = 0; i < pixels_; ++i) std::copy(job_.image[i], job_.image[i] + 4, result[i].begin());
         return result;
     }
 
 private:
+    conversion& job_;
     memory_input input_;
     std::size_t pixels_ = 0;
 };
 
-decoded load(std::vector<std::uint8_t> file, const nikon_frame& frame,
+decoded load(conversion& job, std::vector<std::uint8_t> file, const nikon_frame& frame,
              std::optional<status_code> expected = status_code::ok) {
-    return loader_run(std::move(file), frame).run(expected);
+    return loader_run(job, std::move(file), frame).run(expected);
 }
 
 // Every pixel holds `expected` in its mosaic colour's channel and 0 in the others.
@@ -168,7 +173,7 @@ struct round_trip_case {
     bool big_endian;
 };
 
-class NikonRoundTrip : public ::testing::TestWithParam<round_trip_case> {};
+class NikonRoundTrip : public testing::conversion_fixture_with_param<round_trip_case> {};
 
 TEST_P(NikonRoundTrip, GivesBackTheScene) {
     const auto& c = GetParam();
@@ -178,7 +183,7 @@ TEST_P(NikonRoundTrip, GivesBackTheScene) {
     // consume them would throw the next row off.
     nikon_scene scene = nikon_test_scene(frame.rows, frame.width + extra);
     auto curve = nikon_test_curve();
-    auto got = load(testing::make_nikon_file(c.model, c.big_endian, c.compressed, scene, curve), frame);
+    auto got = load(job, testing::make_nikon_file(c.model, c.big_endian, c.compressed, scene, curve), frame);
     expect_mosaic(got, frame, [&](int r, int col) {
         return c.compressed ? curve_value(curve, scene.at(r, col)) : static_cast<std::uint16_t>(scene.at(r, col) * 4);
     });
@@ -200,17 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
                       round_trip_case{"D1XUncompressedBigEndian", "NIKON D1X", false, true}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(NikonLoader, FullSizeD1XCompressedRoundTrip) {
+TEST_F(NikonLoader, FullSizeD1XCompressedRoundTrip) {
     nikon_frame frame{"NIKON D1X", false, testing::nikon_rows, 4024};
     nikon_scene scene = nikon_test_scene(frame.rows, testing::nikon_row_samples(frame.model));
     auto curve = nikon_test_curve();
-    auto got = load(testing::make_nikon_file(frame.model, false, true, scene, curve), frame);
+    auto got = load(job, testing::make_nikon_file(frame.model, false, true, scene, curve), frame);
     expect_mosaic(got, frame, [&](int r, int c) { return curve_value(curve, scene.at(r, c)); });
 }
 
 // --- The compressed stream, bit by bit ---
 
-TEST(NikonLoader, WorkedExampleRowsContinueFromTheirParitysPredictors) {
+TEST_F(NikonLoader, WorkedExampleRowsContinueFromTheirParitysPredictors) {
     const std::string row_bits = "00 10000 11110 010 0111 1111111111 101 00";
     nikon_layout layout;
     layout.start_pred = {100, 200, 300, 400};
@@ -225,7 +230,7 @@ TEST(NikonLoader, WorkedExampleRowsContinueFromTheirParitysPredictors) {
         {1264, 1600, 1232, 1600, 1220},
         {528, 800, 496, 800, 484},
     };
-    expect_mosaic(load(testing::write_nikon_file(layout), frame), frame,
+    expect_mosaic(load(job, testing::write_nikon_file(layout), frame), frame,
                   [&](int r, int c) { return expected[r][c]; });
 }
 
@@ -234,7 +239,7 @@ struct length_case {
     int length;
 };
 
-class NikonDifferenceLength : public ::testing::TestWithParam<length_case> {};
+class NikonDifferenceLength : public testing::conversion_fixture_with_param<length_case> {};
 
 // Each code is followed by `length` one bits, then by three known codes: a
 // length read wrongly shifts everything after it.
@@ -250,7 +255,7 @@ TEST_P(NikonDifferenceLength, CodeIsFollowedByThatManyBits) {
     const int top = (1 << c.length) - 1;
     const std::uint16_t expected[4] = {static_cast<std::uint16_t>(top * 4), 0,
                                        static_cast<std::uint16_t>((top + 2) * 4), 4};
-    expect_mosaic(load(testing::write_nikon_file(layout), frame), frame,
+    expect_mosaic(load(job, testing::write_nikon_file(layout), frame), frame,
                   [&](int, int col) { return expected[col]; });
 }
 
@@ -269,7 +274,7 @@ struct difference_case {
     int difference;
 };
 
-class NikonDifferenceValue : public ::testing::TestWithParam<difference_case> {};
+class NikonDifferenceValue : public testing::conversion_fixture_with_param<difference_case> {};
 
 TEST_P(NikonDifferenceValue, TopBitClearMeansNegative) {
     const auto& c = GetParam();
@@ -281,7 +286,7 @@ TEST_P(NikonDifferenceValue, TopBitClearMeansNegative) {
     nikon_frame frame;
     frame.rows = 1;
     frame.width = 1;
-    expect_mosaic(load(testing::write_nikon_file(layout), frame), frame,
+    expect_mosaic(load(job, testing::write_nikon_file(layout), frame), frame,
                   every_sample(static_cast<std::uint16_t>((start + c.difference) * 4)));
 }
 
@@ -296,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       difference_case{"TwelveBits4095", "1111111110 111111111111", 4095}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(NikonLoader, FFBytesOfTheCompressedStreamAreData) {
+TEST_F(NikonLoader, FFBytesOfTheCompressedStreamAreData) {
     // Steps of +-4095 write runs of 22 one bits or 12 zero bits.
     nikon_scene scene(2, 12);
     for (int r = 0; r < scene.rows; ++r)
@@ -309,11 +314,11 @@ TEST(NikonLoader, FFBytesOfTheCompressedStreamAreData) {
     nikon_frame frame;
     frame.rows = scene.rows;
     frame.width = scene.columns;
-    expect_mosaic(load(testing::write_nikon_file(layout), frame), frame,
+    expect_mosaic(load(job, testing::write_nikon_file(layout), frame), frame,
                   [&](int r, int c) { return static_cast<std::uint16_t>(scene.at(r, c) * 4); });
 }
 
-TEST(NikonLoader, UncompressedSamplesAre12BitsAndFFIsData) {
+TEST_F(NikonLoader, UncompressedSamplesAre12BitsAndFFIsData) {
     nikon_layout layout;
     layout.selector = testing::nikon_uncompressed_selector;
     layout.stream = {0xAB, 0xCD, 0xEF, 0xFF, 0x0F, 0xF0};
@@ -321,7 +326,7 @@ TEST(NikonLoader, UncompressedSamplesAre12BitsAndFFIsData) {
     frame.rows = 1;
     frame.width = 4;
     const std::uint16_t expected[4] = {10992, 14268, 0xFF0 * 4, 0xFF0 * 4};
-    expect_mosaic(load(testing::write_nikon_file(layout), frame), frame,
+    expect_mosaic(load(job, testing::write_nikon_file(layout), frame), frame,
                   [&](int, int col) { return expected[col]; });
 }
 
@@ -333,7 +338,7 @@ struct selector_case {
     bool compressed;
 };
 
-class NikonSelector : public ::testing::TestWithParam<selector_case> {};
+class NikonSelector : public testing::conversion_fixture_with_param<selector_case> {};
 
 TEST_P(NikonSelector, OnlyOneValueMeansCompressed) {
     const auto& c = GetParam();
@@ -345,7 +350,7 @@ TEST_P(NikonSelector, OnlyOneValueMeansCompressed) {
     layout.curve = nikon_test_curve();
     layout.stream = c.compressed ? testing::nikon_compressed_stream(scene, layout.start_pred)
                                  : testing::nikon_uncompressed_stream(scene);
-    expect_mosaic(load(testing::write_nikon_file(layout), frame), frame, [&](int r, int col) {
+    expect_mosaic(load(job, testing::write_nikon_file(layout), frame), frame, [&](int r, int col) {
         return c.compressed ? curve_value(layout.curve, scene.at(r, col))
                             : static_cast<std::uint16_t>(scene.at(r, col) * 4);
     });
@@ -360,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NikonSelector,
 
 // --- The tone curve ---
 
-TEST(NikonLoader, PredictorsOutsideTheCurveTakeItsEnds) {
+TEST_F(NikonLoader, PredictorsOutsideTheCurveTakeItsEnds) {
     const std::vector<std::int32_t> indices = {-5, 16, 0, 3000, 15, 40, -2000, 7, -4000, 15};
     nikon_scene scene(1, static_cast<int>(indices.size()));
     scene.values = indices;
@@ -369,11 +374,11 @@ TEST(NikonLoader, PredictorsOutsideTheCurveTakeItsEnds) {
     nikon_frame frame;
     frame.rows = 1;
     frame.width = scene.columns;
-    auto got = load(testing::make_nikon_file(frame.model, false, true, scene, curve), frame);
+    auto got = load(job, testing::make_nikon_file(frame.model, false, true, scene, curve), frame);
     expect_mosaic(got, frame, [&](int, int c) { return curve_value(curve, scene.at(0, c)); });
 }
 
-TEST(NikonLoader, EntriesOf4096AndMoreAreKeptToSixteenBits) {
+TEST_F(NikonLoader, EntriesOf4096AndMoreAreKeptToSixteenBits) {
     const std::vector<std::uint16_t> curve = {4095, 4096, 0x3FFF, 0x4000, 0x5000, 0xFFFF};
     const std::uint16_t expected[] = {16380, 16384, 0xFFFC, 0, 0x4000, 0xFFFC};
     nikon_scene scene(1, static_cast<int>(curve.size()));
@@ -381,21 +386,21 @@ TEST(NikonLoader, EntriesOf4096AndMoreAreKeptToSixteenBits) {
     nikon_frame frame;
     frame.rows = 1;
     frame.width = scene.columns;
-    auto got = load(testing::make_nikon_file(frame.model, false, true, scene, curve), frame);
+    auto got = load(job, testing::make_nikon_file(frame.model, false, true, scene, curve), frame);
     expect_mosaic(got, frame, [&](int, int c) { return expected[c]; });
 }
 
-TEST(NikonLoader, EmptyCurveGivesBlack) {
+TEST_F(NikonLoader, EmptyCurveGivesBlack) {
     nikon_frame frame;
     nikon_layout layout;
     layout.start_pred = {10, 20, 30, 40};
     layout.stream = testing::nikon_compressed_stream(nikon_test_scene(frame.rows, frame.width), layout.start_pred);
-    expect_mosaic(load(testing::write_nikon_file(layout), frame), frame, every_sample(0));
+    expect_mosaic(load(job, testing::write_nikon_file(layout), frame), frame, every_sample(0));
 }
 
 // The file ends after 100 entries of a curve that claims 65535: the missing
 // entries read as a past-the-end 0xFFFF would, without being allocated.
-TEST(NikonLoader, CurveEntriesPastTheEndOfTheFileReadAsFFFF) {
+TEST_F(NikonLoader, CurveEntriesPastTheEndOfTheFileReadAsFFFF) {
     const std::vector<std::int32_t> indices = {5, 99, 100, 150, 4000, 4095, 4100, 8000};
     nikon_scene scene(1, static_cast<int>(indices.size()));
     scene.values = indices;
@@ -410,7 +415,7 @@ TEST(NikonLoader, CurveEntriesPastTheEndOfTheFileReadAsFFFF) {
     nikon_frame frame;
     frame.rows = 1;
     frame.width = scene.columns;
-    expect_mosaic(load(file, frame), frame, [&](int, int c) {
+    expect_mosaic(load(job, file, frame), frame, [&](int, int c) {
         std::int32_t index = scene.at(0, c);
         return index < 100 ? static_cast<std::uint16_t>((3 * index + 1) * 4) : std::uint16_t{0xFFFC};
     });
@@ -422,9 +427,7 @@ TEST(NikonLoader, CurveEntriesPastTheEndOfTheFileReadAsFFFF) {
 // ahead; without its last byte the codes or samples run past the end. Each way
 // of decoding must count alike: the table and the tree walk, one decoder and
 // the stream in segments on several threads.
-TEST(NikonLoader, StreamEndingWithTheFileIsWholeAndOneByteLessIsCutShort) {
-    testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
-    testing::saved_environment_variable saved_tables("RAWVANE_HUFFMAN_TABLES");
+TEST_F(NikonLoader, StreamEndingWithTheFileIsWholeAndOneByteLessIsCutShort) {
     for (const char* model : {"NIKON D1 ", "NIKON D1X"}) {
         // Rows enough for the compressed stream to be split between threads.
         nikon_frame frame{model, false, 120, std::string(model) == "NIKON D1X" ? 4024 : 2012};
@@ -434,13 +437,13 @@ TEST(NikonLoader, StreamEndingWithTheFileIsWholeAndOneByteLessIsCutShort) {
                                                  nikon_test_curve());
             // Two segments of 128 KiB at least, after the header and curve.
             ASSERT_GT(file.size(), (std::size_t{256} << 10) + 4096);
-            for (auto [threads, tables] : {std::pair{"1", "1"}, std::pair{"1", "0"}, std::pair{"4", "1"}}) {
+            for (auto [threads, tables] : {std::pair{1, true}, std::pair{1, false}, std::pair{4, true}}) {
                 SCOPED_TRACE(std::string(model) + (compressed ? " compressed" : " uncompressed") + ", threads " +
-                             threads + ", tables " + tables);
-                setenv("RAWVANE_THREADS", threads, 1);
-                setenv("RAWVANE_HUFFMAN_TABLES", tables, 1);
-                load(file, frame);
-                load({file.begin(), file.end() - 1}, frame, status_code::data_cut_short);
+                             std::to_string(threads) + (tables ? ", tables" : ", no tables"));
+                speed.threads = threads;
+                speed.huffman_tables = tables;
+                load(job, file, frame);
+                load(job, {file.begin(), file.end() - 1}, frame, status_code::data_cut_short);
             }
         }
     }
@@ -463,14 +466,14 @@ struct offset_case {
     std::uint32_t value;
 };
 
-class NikonCompressedStartOutside : public ::testing::TestWithParam<offset_case> {};
+class NikonCompressedStartOutside : public testing::conversion_fixture_with_param<offset_case> {};
 
 // A stream of one bits codes zero steps: every sample is its parity's start predictor.
 TEST_P(NikonCompressedStartOutside, ReadsOneBits) {
     nikon_frame frame;
     auto file = small_compressed_file(frame);
     std::uint32_t value = GetParam().value ? GetParam().value : static_cast<std::uint32_t>(file.size());
-    auto got = load(patched_u32(file, false, compressed_start_field, value), frame, status_code::data_cut_short);
+    auto got = load(job, patched_u32(file, false, compressed_start_field, value), frame, status_code::data_cut_short);
     const std::int32_t start[4] = {10, 20, 30, 40};
     expect_mosaic(got, frame, [&](int r, int c) { return curve_value(nikon_test_curve(), start[2 * (r & 1) + (c & 1)]); });
 }
@@ -480,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NikonCompressedStartOutside,
                                            offset_case{"Negative", 0x80000000}, offset_case{"MinusOne", 0xFFFFFFFF}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
-class NikonUncompressedStartOutside : public ::testing::TestWithParam<offset_case> {};
+class NikonUncompressedStartOutside : public testing::conversion_fixture_with_param<offset_case> {};
 
 TEST_P(NikonUncompressedStartOutside, ReadsOneBits) {
     nikon_frame frame;
@@ -489,7 +492,7 @@ TEST_P(NikonUncompressedStartOutside, ReadsOneBits) {
     layout.stream = testing::nikon_uncompressed_stream(nikon_test_scene(frame.rows, frame.width));
     auto file = testing::write_nikon_file(layout);
     std::uint32_t value = GetParam().value ? GetParam().value : static_cast<std::uint32_t>(file.size() - 8);
-    expect_mosaic(load(patched_u32(file, false, uncompressed_start_field, value), frame, status_code::data_cut_short),
+    expect_mosaic(load(job, patched_u32(file, false, uncompressed_start_field, value), frame, status_code::data_cut_short),
                   frame, every_sample(0xFFF * 4));
 }
 
@@ -504,7 +507,7 @@ struct sub_ifd_case {
     std::int32_t offset;
 };
 
-class NikonSubIfdOutside : public ::testing::TestWithParam<sub_ifd_case> {};
+class NikonSubIfdOutside : public testing::conversion_fixture_with_param<sub_ifd_case> {};
 
 // With the sub-IFD outside the file every field reads as 0xFF bytes: selector
 // 0xFFFF (uncompressed) and start -1, so the samples come from file offset 7.
@@ -513,7 +516,7 @@ TEST_P(NikonSubIfdOutside, ReadsTheFileFromOffsetSeven) {
     nikon_frame frame;
     frame.sub_ifd_offset = GetParam().offset;
     auto file = small_compressed_file(frame);
-    auto got = load(file, frame);
+    auto got = load(job, file, frame);
     expect_mosaic(got, frame, [&](int r, int c) {
         std::size_t bit = 12 * (static_cast<std::size_t>(r) * static_cast<std::size_t>(frame.width) +
                                 static_cast<std::size_t>(c));
@@ -530,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NikonSubIfdOutside,
 
 // Start predictors and curve length read as 0xFFFF and no curve entry is in the
 // file, so every sample is 0xFFFF x 4 kept to 16 bits.
-TEST(NikonLoader, CompressedFileEndingBeforeThePredictorBlock) {
+TEST_F(NikonLoader, CompressedFileEndingBeforeThePredictorBlock) {
     nikon_frame frame;
     nikon_layout layout;
     layout.curve = nikon_test_curve();
@@ -539,14 +542,14 @@ TEST(NikonLoader, CompressedFileEndingBeforeThePredictorBlock) {
     auto file = testing::write_nikon_file(layout);
     file.resize(1024 + layout.stream.size());
     ASSERT_LT(file.size(), testing::nikon_predictor_block);
-    expect_mosaic(load(file, frame), frame, every_sample(0xFFFC));
+    expect_mosaic(load(job, file, frame), frame, every_sample(0xFFFC));
 }
 
 // --- Damaged files ---
 
 // Cut and overwritten files of both forms; each must decode without reading
 // outside the file (the sanitizer build checks) and without hanging.
-TEST(NikonLoader, DamagedFilesDecodeCleanly) {
+TEST_F(NikonLoader, DamagedFilesDecodeCleanly) {
     nikon_frame frame{"NIKON D1X", true, 4, 12};
     nikon_scene scene = nikon_test_scene(frame.rows, frame.width + d1x_extra);
     for (bool compressed : {true, false}) {
@@ -564,7 +567,7 @@ TEST(NikonLoader, DamagedFilesDecodeCleanly) {
                 damaged.back()[at] = value;
             }
         }
-        for (const auto& bytes : damaged) load(bytes, frame, std::nullopt);
+        for (const auto& bytes : damaged) load(job, bytes, frame, std::nullopt);
     }
 }
 
@@ -604,12 +607,12 @@ void use_up_memory() {
 
 // Run in a child process, whose memory it uses up; the child's exit status says
 // whether the loader came back with the allocation's failure.
-TEST(NikonLoaderDeathTest, CurveAllocationFailureComesBackAsAFatalStatus) {
+TEST_F(NikonLoaderDeathTest, CurveAllocationFailureComesBackAsAFatalStatus) {
     if (!RAWVANE_ALLOCATOR_RETURNS_NULL) GTEST_SKIP() << "the sanitizer's allocator does not return null";
     nikon_layout layout;
     layout.curve = identity_curve(65535);
     nikon_frame frame;
-    loader_run run(testing::write_nikon_file(layout), frame);
+    loader_run run(job, testing::write_nikon_file(layout), frame);
     constexpr int came_back_failed = 3;
     EXPECT_EXIT(
         {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/conversion_fixture.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 
 namespace rawvane {
 namespace {
+
+using PngFile = testing::conversion_fixture;
 
 using testing::write_to_memory;
 using testing::writer_picture;
@@ -26,10 +30,10 @@ testing::command_result pngcheck(const std::vector<std::uint8_t>& file) {
     return testing::run_command("pngcheck '" + path + "'");
 }
 
-TEST(PngFile, FullSizeHeaderPassesPngcheck) {
-    writer_picture picture(1544, 1016);
+TEST_F(PngFile, FullSizeHeaderPassesPngcheck) {
+    writer_picture picture(job, 1544, 1016);
     picture.fill(4660, 1000, 65535);
-    const auto file = write_to_memory(write_png);
+    const auto file = write_to_memory(job, write_png);
     ASSERT_GE(file.size(), 33u);
     // The signature, then IHDR with its 13 bytes of fields.
     const std::vector<std::uint8_t> start = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,

@@ -13,10 +13,15 @@
 #include "process/interpolate.h"
 #include "support/cli.h"
 #include "support/writer_picture.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
+
+using WhiteLevelCounting = testing::conversion_fixture;
+using PpmGrey = testing::conversion_fixture;
+using PpmFile = testing::conversion_fixture;
+using PpmWriter = testing::conversion_fixture;
 
 using testing::write_to_memory;
 using testing::writer_picture;
@@ -47,12 +52,12 @@ struct white_case {
     std::int32_t white;
 };
 
-class WhiteLevel : public ::testing::TestWithParam<white_case> {};
+class WhiteLevel : public testing::conversion_fixture_with_param<white_case> {};
 
 TEST_P(WhiteLevel, FromTheBrightestPercent) {
     const auto& c = GetParam();
-    writer_picture picture(c.width, c.height);
-    camera.color_mul[0] = c.red_multiplier;
+    writer_picture picture(job, c.width, c.height);
+    job.camera.color_mul[0] = c.red_multiplier;
     picture.fill(c.background_red, 0, 0);
     int placed = 0;
     for (const auto& group : c.groups) {
@@ -85,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 // brightest and holds exactly 1 %, which is not more, and the bottom row comes
 // next, so the white level is the bottom row's: a row missed at either end, or
 // one of the border counted in its place, moves it.
-TEST(WhiteLevelCounting, RowsHandedOverInPiecesCountAsThePicture) {
+TEST_F(WhiteLevelCounting, RowsHandedOverInPiecesCountAsThePicture) {
     constexpr int size = 100;
-    writer_picture picture(size, size);
+    writer_picture picture(job, size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) picture.set(x, y, static_cast<std::uint16_t>(128 * (y == 0 ? size : y)), 0, 0);
     const std::int32_t by_pass = measure_white_level(job);
@@ -108,12 +113,11 @@ TEST(WhiteLevelCounting, RowsHandedOverInPiecesCountAsThePicture) {
 // on several. The picture grows brighter towards the bottom, so that every row
 // counts: a row counted twice or not at all moves the white level. Without
 // interpolation nothing is counted, and the writer makes its own pass.
-TEST(WhiteLevelCounting, WhileInterpolatingAsInItsOwnPass) {
-    testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
+TEST_F(WhiteLevelCounting, WhileInterpolatingAsInItsOwnPass) {
     constexpr int width = 90;
     constexpr int height = 70;
-    writer_picture picture(width, height);
-    camera.cfa_pattern = 0x94949494;
+    writer_picture picture(job, width, height);
+    job.camera.cfa_pattern = 0x94949494;
     const auto paint = [&](int brightest) {
         for (int y = -4; y < height + 4; ++y) {
             for (int x = -4; x < width + 4; ++x) {
@@ -123,9 +127,9 @@ TEST(WhiteLevelCounting, WhileInterpolatingAsInItsOwnPass) {
         }
     };
     options.writer = write_ppm;
-    for (const char* threads : {"1", "3"}) {
-        SCOPED_TRACE(std::string("threads ") + threads);
-        testing::set_speed_variable("RAWVANE_THREADS", threads);
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        speed.threads = threads;
         paint(30000);
         EXPECT_TRUE(interpolate_in_place(job, 0).is_ok());
         const std::int32_t by_pass = measure_white_level(job);
@@ -158,7 +162,7 @@ struct pixel_case {
     std::uint8_t grey[3];
 };
 
-class PpmPixel : public ::testing::TestWithParam<pixel_case> {};
+class PpmPixel : public testing::conversion_fixture_with_param<pixel_case> {};
 
 // One pixel among 99 black ones: the white level stays at 512 and every
 // other byte must be 0.
@@ -167,16 +171,16 @@ TEST_P(PpmPixel, ColourAndGreyBytes) {
     constexpr int x = 3, y = 2, size = 10;
     for (int grey = 0; grey < 2; ++grey) {
         SCOPED_TRACE(grey ? "black and white" : "colour");
-        writer_picture picture(size, size);
+        writer_picture picture(job, size, size);
         options.gamma = c.gamma;
         options.brightness = c.brightness;
         options.black_and_white = grey;
-        camera.color_mul[0] = c.red_multiplier;
+        job.camera.color_mul[0] = c.red_multiplier;
         picture.set(x, y, c.r, c.g, c.b);
         std::vector<std::uint8_t> expected(3 * size * size, 0);
         const std::uint8_t* bytes = grey ? c.grey : c.colour;
         std::copy(bytes, bytes + 3, expected.begin() + 3 * (y * size + x));
-        EXPECT_EQ(pixel_bytes(write_to_memory(write_ppm), "P6\n10 10\n255\n"), expected);
+        EXPECT_EQ(pixel_bytes(write_to_memory(job, write_ppm), "P6\n10 10\n255\n"), expected);
     }
 }
 
@@ -204,20 +208,20 @@ struct grey_case {
     std::uint8_t bytes[3];
 };
 
-TEST(PpmGrey, QuarterStepsRaiseRedThenBlue) {
+TEST_F(PpmGrey, QuarterStepsRaiseRedThenBlue) {
     const grey_case cases[] = {
         {1, {1, 0, 0}},          {2, {0, 0, 1}},          {3, {1, 0, 1}},          {4, {1, 1, 1}},
         {1019, {255, 254, 255}}, {1020, {255, 255, 255}}, {5000, {255, 255, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
-        writer_picture picture(10, 10);
+        writer_picture picture(job, 10, 10);
         options.black_and_white = 1;
         options.gamma = 1.0;
         // Makes sqrt(M / 3) x scale x 4 a hair above the channel value of a neutral pixel.
         options.brightness = 512.0 / (442 * 4) * (1 + 1e-9);
         picture.set(0, 0, c.level, c.level, c.level);
-        const auto bytes = pixel_bytes(write_to_memory(write_ppm), "P6\n10 10\n255\n");
+        const auto bytes = pixel_bytes(write_to_memory(job, write_ppm), "P6\n10 10\n255\n");
         ASSERT_EQ(bytes.size(), 300u);
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3),
                   std::vector<std::uint8_t>(c.bytes, c.bytes + 3));
@@ -226,28 +230,28 @@ TEST(PpmGrey, QuarterStepsRaiseRedThenBlue) {
 
 // ---- whole files -------------------------------------------------------------
 
-TEST(PpmFile, NeutralPixelAtTheWhiteLevelIsFullWhite) {
+TEST_F(PpmFile, NeutralPixelAtTheWhiteLevelIsFullWhite) {
     for (int grey = 0; grey < 2; ++grey) {
         SCOPED_TRACE(grey ? "black and white" : "colour");
-        writer_picture picture(10, 10);
+        writer_picture picture(job, 10, 10);
         options.black_and_white = grey;
         // Magnitude 6527 = the top of bin 101, which then is the white bin.
-        for (double& m : camera.color_mul) m = 6527 / std::sqrt(3.0) / 1000;
+        for (double& m : job.camera.color_mul) m = 6527 / std::sqrt(3.0) / 1000;
         picture.fill(1000, 1000, 1000);
-        EXPECT_EQ(pixel_bytes(write_to_memory(write_ppm), "P6\n10 10\n255\n"),
+        EXPECT_EQ(pixel_bytes(write_to_memory(job, write_ppm), "P6\n10 10\n255\n"),
                   std::vector<std::uint8_t>(300, 255));
     }
 }
 
-TEST(PpmFile, FullSizeHeaderAndLength) {
-    writer_picture picture(1544, 1016);
-    EXPECT_EQ(pixel_bytes(write_to_memory(write_ppm), "P6\n1544 1016\n255\n").size(), 1544u * 1016u * 3u);
+TEST_F(PpmFile, FullSizeHeaderAndLength) {
+    writer_picture picture(job, 1544, 1016);
+    EXPECT_EQ(pixel_bytes(write_to_memory(job, write_ppm), "P6\n1544 1016\n255\n").size(), 1544u * 1016u * 3u);
 }
 
 // Independent readers must see the picture's size, rows top first and each
 // pixel's bytes where they belong.
-TEST(PpmFile, ReadBackByNetpbmAndPil) {
-    writer_picture picture(3, 2);
+TEST_F(PpmFile, ReadBackByNetpbmAndPil) {
+    writer_picture picture(job, 3, 2);
     options.gamma = 1.0;
     options.brightness = 512.0 / 442 * (1 + 1e-9);  // output byte = channel value
     std::ostringstream expected;
@@ -261,7 +265,7 @@ TEST(PpmFile, ReadBackByNetpbmAndPil) {
     }
     testing::temp_dir dir;
     const auto path = (dir / "picture.ppm").string();
-    const auto file = write_to_memory(write_ppm);
+    const auto file = write_to_memory(job, write_ppm);
     testing::write_file(path, file);
 
     const auto pamfile = testing::run_command("pamfile '" + path + "'");
@@ -280,10 +284,10 @@ TEST(PpmFile, ReadBackByNetpbmAndPil) {
 // The writer's vector loops (scales, colour and grey levels) and the white
 // level's bins give the same bytes built for AVX2 as for the baseline, over
 // spans that end inside the picture's rows and at their ends.
-TEST(PpmWriter, VectorLoopsWriteTheSameBytesOnAndOff) {
+TEST_F(PpmWriter, VectorLoopsWriteTheSameBytesOnAndOff) {
     constexpr int width = 300;
     constexpr int height = 12;
-    writer_picture picture(width, height);
+    writer_picture picture(job, width, height);
     std::uint32_t state = 7;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -295,11 +299,11 @@ TEST(PpmWriter, VectorLoopsWriteTheSameBytesOnAndOff) {
     for (const int black_and_white : {0, 1}) {
         options.black_and_white = black_and_white;
         speed.wide_vectors = false;
-        const auto baseline = write_to_memory(write_ppm);
+        const auto baseline = write_to_memory(job, write_ppm);
         const std::int32_t baseline_white = measure_white_level(job);
         speed.wide_vectors = speed_settings::from_environment().wide_vectors;
         if (!speed.wide_vectors) GTEST_SKIP() << "the processor has no AVX2, or RAWVANE_SIMD=0";
-        EXPECT_EQ(write_to_memory(write_ppm), baseline) << "black and white " << black_and_white;
+        EXPECT_EQ(write_to_memory(job, write_ppm), baseline) << "black and white " << black_and_white;
         EXPECT_EQ(measure_white_level(job), baseline_white);
     }
 }

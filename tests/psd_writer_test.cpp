@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/conversion_fixture.h"
+
 #include <vector>
 
 #include "output/writers.h"
@@ -8,12 +10,14 @@
 namespace rawvane {
 namespace {
 
+using PsdFile = testing::conversion_fixture;
+
 using testing::write_to_memory;
 using testing::writer_picture;
 
-TEST(PsdFile, FullSizeHeaderAndLength) {
-    writer_picture picture(1544, 1016);
-    const auto file = write_to_memory(write_psd);
+TEST_F(PsdFile, FullSizeHeaderAndLength) {
+    writer_picture picture(job, 1544, 1016);
+    const auto file = write_to_memory(job, write_psd);
     const std::vector<std::uint8_t> header = {
         0x38, 0x42, 0x50, 0x53, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3,  // signature, version, reserved, channels
         0x00, 0x00, 0x03, 0xF8,                                // rows 1016

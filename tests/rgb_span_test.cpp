@@ -11,11 +11,12 @@
 
 #include "common/state.h"
 #include "process/color.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
+
+using RgbSpan = testing::conversion_fixture;
 
 // Bit for bit, but any NaN matches any other: which NaN an invalid operation yields
 // depends on the order of its operands in the machine code, and every writer turns
@@ -44,9 +45,7 @@ const conversion_case cases[] = {
     {"four colours, odd multipliers", 4, {inf, nan, -2.0}, 16384},
 };
 
-TEST(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
-    const testing::saved_conversion_state saved_state;
-    const testing::saved_environment_variable saved_simd("RAWVANE_SIMD");
+TEST_F(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
     std::mt19937 random(8);
     std::vector<pixel> pixels(rgb_span_size);
     for (auto& p : pixels) {
@@ -54,14 +53,14 @@ TEST(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
     }
     pixels[0][0] = pixels[0][1] = pixels[0][2] = pixels[0][3] = 0;
     for (const auto& c : cases) {
-        camera.color_count = c.colors;
-        camera.clip_max = c.clip_max;
-        for (int k = 0; k < 3; ++k) camera.color_mul[k] = c.color_mul[k];
-        compute_cmyg_matrix(camera);
-        for (const char* simd : {"0", "1"}) {
-            SCOPED_TRACE(std::string(c.name) + ", RAWVANE_SIMD=" + simd);
-            testing::set_speed_variable("RAWVANE_SIMD", simd);
-            const rgb_converter to_rgb(camera, speed.wide_vectors);
+        job.camera.color_count = c.colors;
+        job.camera.clip_max = c.clip_max;
+        for (int k = 0; k < 3; ++k) job.camera.color_mul[k] = c.color_mul[k];
+        compute_cmyg_matrix(job.camera);
+        for (const bool wide : {false, processor_has_avx2()}) {
+            SCOPED_TRACE(std::string(c.name) + (wide ? ", AVX2" : ", baseline"));
+            speed.wide_vectors = wide;
+            const rgb_converter to_rgb(job.camera, speed.wide_vectors);
             rgb_span span;
             // A short span too, so that the loops' leftover pixels are covered.
             for (int count : {rgb_span_size, 7}) {
@@ -69,7 +68,7 @@ TEST(RgbSpan, EveryPixelAsPixelToRgbWithEitherLoops) {
                 ASSERT_EQ(span.count, count);
                 for (int i = 0; i < count; ++i) {
                     rgb_value expected;
-                    pixel_to_rgb(camera, expected, pixels[static_cast<std::size_t>(i)]);
+                    pixel_to_rgb(job.camera, expected, pixels[static_cast<std::size_t>(i)]);
                     ASSERT_TRUE(same_bits(span.r[i], expected.r)) << "pixel " << i;
                     ASSERT_TRUE(same_bits(span.g[i], expected.g)) << "pixel " << i;
                     ASSERT_TRUE(same_bits(span.b[i], expected.b)) << "pixel " << i;

@@ -19,11 +19,12 @@
 #include "decode/split_differences.h"
 #include "support/memory_input.h"
 #include "support/nikon_encoder.h"
-#include "support/saved_state.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
+
+using NikonLoaderInSegments = testing::conversion_fixture;
 
 using testing::memory_input;
 
@@ -35,8 +36,8 @@ struct walked_stream {
 };
 
 // The reference: one bit at a time from the start, counting every bit taken.
-walked_stream walk(const huff_node* root, const std::vector<std::uint8_t>& bytes, std::int64_t count) {
-    memory_input input(bytes, false);
+walked_stream walk(conversion& job, const huff_node* root, const std::vector<std::uint8_t>& bytes, std::int64_t count) {
+    memory_input input(job, bytes, false);
     input.bits.start();
     walked_stream out;
     for (std::int64_t i = 0; i < count; ++i) {
@@ -87,7 +88,7 @@ std::vector<stream_case> stream_cases() {
     return cases;
 }
 
-class SplitDifferences : public ::testing::Test {
+class SplitDifferences : public testing::conversion_fixture {
 protected:
     SplitDifferences() {
         build_tree(pool_, nikon_code_table);
@@ -96,15 +97,11 @@ protected:
 
     huff_node pool_[32] = {};
     std::unique_ptr<huff_lookup> lookup_ = std::make_unique<huff_lookup>();
-
-private:
-    testing::saved_conversion_state saved_state_;
-    testing::saved_environment_variable saved_setting_{"RAWVANE_HUFFMAN_TABLES"};
 };
 
 TEST_F(SplitDifferences, GiveWhatOneDecoderReadsFromTheStart) {
     for (const auto& stream : stream_cases()) {
-        const walked_stream expected = walk(pool_, stream.bytes, stream.codes);
+        const walked_stream expected = walk(job, pool_, stream.bytes, stream.codes);
         // From 2 segments of thousands of bytes to 128 of a few dozen.
         for (int pairs : {1, 2, 3, 8, 64}) {
             SCOPED_TRACE(stream.name + ", " + std::to_string(pairs) + " pairs of segments");
@@ -120,7 +117,7 @@ TEST_F(SplitDifferences, GiveWhatOneDecoderReadsFromTheStart) {
 // Rows are copied out one at a time, anywhere, across the pieces the segments leave.
 TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
     const auto stream = stream_cases().front();
-    const walked_stream expected = walk(pool_, stream.bytes, stream.codes);
+    const walked_stream expected = walk(job, pool_, stream.bytes, stream.codes);
     const split_differences split(*lookup_, stream.bytes, stream.codes, 4, 4);
     std::mt19937 random(5);
     for (int i = 0; i < 500; ++i) {
@@ -135,10 +132,7 @@ TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
 // The whole loader over a stream long enough to be cut into segments, on any number
 // of threads, against the plain tree walk: the same picture and the reader left at
 // the same place.
-TEST(NikonLoaderInSegments, GivesThePlainDecodersPictureAndStreamPosition) {
-    testing::saved_conversion_state saved_state;
-    testing::saved_environment_variable saved_threads{"RAWVANE_THREADS"};
-    testing::saved_environment_variable saved_tables{"RAWVANE_HUFFMAN_TABLES"};
+TEST_F(NikonLoaderInSegments, GivesThePlainDecodersPictureAndStreamPosition) {
     std::mt19937 random(17);
     std::vector<std::uint8_t> random_stream(1500000);
     for (auto& byte : random_stream) byte = static_cast<std::uint8_t>(random());
@@ -157,31 +151,32 @@ TEST(NikonLoaderInSegments, GivesThePlainDecodersPictureAndStreamPosition) {
         layout.start_pred = {100, 4000, 2048, 7};
         layout.stream = stream;
         const auto file = testing::write_nikon_file(layout);
-        std::memset(camera.model, 0, sizeof camera.model);
-        std::memcpy(camera.model, "NIKON D1X", 9);
-        camera.byte_order = 0x4949;
-        camera.height = rows;
-        camera.width = 4024;
-        camera.cfa_pattern = 0x16161616;
-        camera.sub_ifd_offset = static_cast<std::int32_t>(testing::nikon_sub_ifd_offset);
+        std::memset(job.camera.model, 0, sizeof job.camera.model);
+        std::memcpy(job.camera.model, "NIKON D1X", 9);
+        job.camera.byte_order = 0x4949;
+        job.camera.height = rows;
+        job.camera.width = 4024;
+        job.camera.cfa_pattern = 0x16161616;
+        job.camera.sub_ifd_offset = static_cast<std::int32_t>(testing::nikon_sub_ifd_offset);
         struct way {
-            const char* threads;
-            const char* tables;
+            int threads;
+            bool tables;
         };
         std::vector<std::uint16_t> expected;
         std::int64_t expected_position = 0;
         std::uint32_t expected_next = 0;
-        for (const way& w : {way{"1", "0"}, way{"2", "1"}, way{"5", "1"}, way{"16", "1"}}) {
-            SCOPED_TRACE(std::string(name) + ", threads " + w.threads + ", tables " + w.tables);
-            testing::set_speed_variable("RAWVANE_THREADS", w.threads);
-            testing::set_speed_variable("RAWVANE_HUFFMAN_TABLES", w.tables);
-            std::vector<std::uint16_t> picture(static_cast<std::size_t>(camera.height) * 4024 * 4, 0);
-            pixel* saved_image = image;
-            image = reinterpret_cast<pixel*>(picture.data());
-            memory_input input(file, false);
+        for (const way& w : {way{1, false}, way{2, true}, way{5, true}, way{16, true}}) {
+            SCOPED_TRACE(std::string(name) + ", threads " + std::to_string(w.threads) +
+                         (w.tables ? ", tables" : ", no tables"));
+            speed.threads = w.threads;
+            speed.huffman_tables = w.tables;
+            std::vector<std::uint16_t> picture(static_cast<std::size_t>(job.camera.height) * 4024 * 4, 0);
+            pixel* saved_image = job.image;
+            job.image = reinterpret_cast<pixel*>(picture.data());
+            memory_input input(job, file, false);
             EXPECT_TRUE(nikon_d1x_read_crw(job).is_ok());
-            image = saved_image;
-            const std::int64_t position = input_file.tell();
+            job.image = saved_image;
+            const std::int64_t position = job.input.tell();
             const std::uint32_t next = input.bits.get_bits(largest_bit_request);
             if (expected.empty()) {
                 expected = picture;

@@ -3,16 +3,19 @@
 // reader, which drops the byte after every 0xFF as it reads.
 #include <gtest/gtest.h>
 
+#include "support/conversion_fixture.h"
+
 #include <random>
 #include <string>
 #include <vector>
 
 #include "decode/stuffed_bits.h"
 #include "support/memory_input.h"
-#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
+
+using StuffedBits = testing::conversion_fixture;
 
 // The file positions of the data bytes from `start` on.
 std::vector<std::uint64_t> data_bytes(const std::vector<std::uint8_t>& file, std::uint64_t start) {
@@ -70,7 +73,7 @@ std::vector<file_case> file_cases() {
 
 // From any data byte, reads of every width and mix give the data's bits, and
 // the positions the reader reports are where those bits lie in the file.
-TEST(StuffedBits, ReadsTheDataBitsFromAnyDataByte) {
+TEST_F(StuffedBits, ReadsTheDataBitsFromAnyDataByte) {
     std::mt19937 random(7);
     for (const auto& c : file_cases()) {
         const reference data{c.file, data_bytes(c.file, 0)};
@@ -100,11 +103,10 @@ TEST(StuffedBits, ReadsTheDataBitsFromAnyDataByte) {
 }
 
 // The walk above is the shared bit reader's way through the bytes.
-TEST(StuffedBits, TakesTheBytesTheBitReaderTakes) {
-    testing::saved_conversion_state saved;
+TEST_F(StuffedBits, TakesTheBytesTheBitReaderTakes) {
     for (const auto& c : file_cases()) {
         SCOPED_TRACE(c.name);
-        testing::memory_input input(c.file, true);
+        testing::memory_input input(job, c.file, true);
         input.bits.start();
         stuffed_bits bits(c.file, 0);
         for (int i = 0; i < 5000; ++i) ASSERT_EQ(bits.take(7), input.bits.get_bits(7)) << i;

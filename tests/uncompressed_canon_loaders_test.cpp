@@ -13,10 +13,12 @@
 #include "decode/loaders.h"
 #include "support/ps600_encoder.h"
 #include "support/uncompressed_canon_files.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
+
+using Pro70Loader = testing::conversion_fixture;
 
 using testing::sensor_array;
 using testing::uncompressed_canon_camera;
@@ -52,46 +54,46 @@ struct loaded_raw {
 // Runs the camera's loader as the driver would after identifying a file whose
 // heap starts with `raw`; `black` is what the driver left in `camera.black`.
 // The loader must return `expected`: ok, or cut short when the file ends before its records do.
-loaded_raw load(const uncompressed_canon_camera& model, const std::vector<std::uint8_t>& raw,
+loaded_raw load(conversion& job, const uncompressed_canon_camera& model, const std::vector<std::uint8_t>& raw,
                 std::int32_t black = 0, status_code expected = status_code::ok) {
     std::vector<std::uint8_t> file(data_start, 0);
     file.insert(file.end(), raw.begin(), raw.end());
-    camera.height = model.height;
-    camera.width = model.width;
-    camera.cfa_pattern = model.cfa_pattern;
-    camera.black = black;
-    input_file.open_memory(file);
-    input_file.seek(data_start);
+    job.camera.height = model.height;
+    job.camera.width = model.width;
+    job.camera.cfa_pattern = model.cfa_pattern;
+    job.camera.black = black;
+    job.input.open_memory(file);
+    job.input.seek(data_start);
     std::size_t count = static_cast<std::size_t>(model.height) * static_cast<std::size_t>(model.width);
-    image = static_cast<pixel*>(std::calloc(count == 0 ? 1 : count, sizeof(pixel)));
+    job.image = static_cast<pixel*>(std::calloc(count == 0 ? 1 : count, sizeof(pixel)));
 
     EXPECT_EQ(loader_of(model)(job).code(), expected);
 
     loaded_raw result;
     result.width = model.width;
-    result.black = camera.black;
-    result.end_position = input_file.tell();
-    for (std::size_t i = 0; i < count; ++i) result.pixels.push_back({image[i][0], image[i][1], image[i][2], image[i][3]});
-    std::free(image);
-    image = nullptr;
-    input_file.close();
+    result.black = job.camera.black;
+    result.end_position = job.input.tell();
+    for (std::size_t i = 0; i < count; ++i) result.pixels.push_back({job.image[i][0], job.image[i][1], job.image[i][2], job.image[i][3]});
+    std::free(job.image);
+    job.image = nullptr;
+    job.input.close();
     return result;
 }
 
 // The first pixel that is not the sensor sample x 16 in its mosaic colour and
 // 0 elsewhere, or "" when every pixel is; columns beyond the sensor row must be 0.
-std::string scene_mismatch(const loaded_raw& loaded, const sensor_array& sensor, int height) {
+std::string scene_mismatch(const conversion& job, const loaded_raw& loaded, const sensor_array& sensor, int height) {
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < loaded.width; ++c) {
             std::uint16_t sample = c < sensor.samples_per_row ? sensor.at(r, c) : 0;
             if (sample == unknown_sample) continue;
             std::array<std::uint16_t, 4> expected{};
-            expected[static_cast<std::size_t>(camera.cfa_color(r, c))] = static_cast<std::uint16_t>(sample * 16);
+            expected[static_cast<std::size_t>(job.camera.cfa_color(r, c))] = static_cast<std::uint16_t>(sample * 16);
             if (loaded.at(r, c) != expected) {
                 std::ostringstream text;
                 text << "pixel (" << r << ", " << c << ") holds " << loaded.at(r, c)[0] << ' ' << loaded.at(r, c)[1]
                      << ' ' << loaded.at(r, c)[2] << ' ' << loaded.at(r, c)[3] << ", expected sample " << sample
-                     << " in channel " << camera.cfa_color(r, c);
+                     << " in channel " << job.camera.cfa_color(r, c);
                 return text.str();
             }
         }
@@ -103,7 +105,7 @@ std::string camera_name(const ::testing::TestParamInfo<const uncompressed_canon_
     return info.param->name;
 }
 
-class UncompressedCanonLoader : public ::testing::TestWithParam<const uncompressed_canon_camera*> {};
+class UncompressedCanonLoader : public testing::conversion_fixture_with_param<const uncompressed_canon_camera*> {};
 
 TEST_P(UncompressedCanonLoader, SceneComesBackAndTrailingBytesStayUnread) {
     const auto& model = *GetParam();
@@ -112,9 +114,9 @@ TEST_P(UncompressedCanonLoader, SceneComesBackAndTrailingBytesStayUnread) {
     ASSERT_EQ(raw.size(), model.raw_size());
     raw.insert(raw.end(), 64, 0xFF);
 
-    auto loaded = load(model, raw);
+    auto loaded = load(job, model, raw);
 
-    EXPECT_EQ(scene_mismatch(loaded, sensor, model.height), "");
+    EXPECT_EQ(scene_mismatch(job, loaded, sensor, model.height), "");
     EXPECT_EQ(loaded.end_position, static_cast<std::int64_t>(data_start + model.raw_size()));
     EXPECT_EQ(loaded.black, 0);
 }
@@ -123,16 +125,16 @@ TEST_P(UncompressedCanonLoader, SceneComesBackAndTrailingBytesStayUnread) {
 TEST_P(UncompressedCanonLoader, RecordsEndingWithTheFileAreWholeAndOneByteLessIsCutShort) {
     const auto& model = *GetParam();
     auto raw = testing::pack_sensor(model, testing::camera_scene(model, 0));
-    load(model, raw);
+    load(job, model, raw);
     raw.pop_back();
-    load(model, raw, 0, status_code::data_cut_short);
+    load(job, model, raw, 0, status_code::data_cut_short);
 }
 
 TEST_P(UncompressedCanonLoader, EmptyRawDataGivesAnEmptyImage) {
     const auto& model = *GetParam();
     sensor_array zeros(model.height, model.samples_per_row);
-    auto loaded = load(model, {}, 0, status_code::data_cut_short);
-    EXPECT_EQ(scene_mismatch(loaded, zeros, model.height), "");
+    auto loaded = load(job, model, {}, 0, status_code::data_cut_short);
+    EXPECT_EQ(scene_mismatch(job, loaded, zeros, model.height), "");
     EXPECT_EQ(loaded.black, 0);
 }
 
@@ -142,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Cameras, UncompressedCanonLoader, ::testing::ValuesIn(t
 // A file cut short: what was read is exact, a group cut in half is not
 // checked, and everything after the cut is 0 (not left over from an earlier row).
 class TruncatedUncompressedCanon
-    : public ::testing::TestWithParam<std::tuple<const uncompressed_canon_camera*, std::size_t>> {};
+    : public testing::conversion_fixture_with_param<std::tuple<const uncompressed_canon_camera*, std::size_t>> {};
 
 TEST_P(TruncatedUncompressedCanon, ReadPartIsExactAndTheRestIsZero) {
     const auto& model = *std::get<0>(GetParam());
@@ -164,9 +166,9 @@ TEST_P(TruncatedUncompressedCanon, ReadPartIsExactAndTheRestIsZero) {
         }
     }
 
-    auto loaded = load(model, raw, 0, status_code::data_cut_short);
-    EXPECT_EQ(scene_mismatch(loaded, expected, model.height), "");
-    EXPECT_EQ(load(model, raw, 0, status_code::data_cut_short).pixels, loaded.pixels)
+    auto loaded = load(job, model, raw, 0, status_code::data_cut_short);
+    EXPECT_EQ(scene_mismatch(job, loaded, expected, model.height), "");
+    EXPECT_EQ(load(job, model, raw, 0, status_code::data_cut_short).pixels, loaded.pixels)
         << "a second load of the same bytes differs";
 }
 
@@ -198,21 +200,21 @@ const black_case black_cases[] = {
     {"Pro70HasNoMaskedColumns", &powershot_pro70, 1023, 0, 0},
 };
 
-class MaskedColumnBlack : public ::testing::TestWithParam<black_case> {};
+class MaskedColumnBlack : public testing::conversion_fixture_with_param<black_case> {};
 
 TEST_P(MaskedColumnBlack, AverageOnTheWorkingScale) {
     const auto& test = GetParam();
     auto sensor = testing::camera_scene(*test.model, test.masked);
     for (int k = 0; k < test.masked_zeros; ++k) sensor.at(0, test.model->width + k) = 0;
-    EXPECT_EQ(load(*test.model, testing::pack_sensor(*test.model, sensor)).black, test.black);
+    EXPECT_EQ(load(job, *test.model, testing::pack_sensor(*test.model, sensor)).black, test.black);
 }
 
 INSTANTIATE_TEST_SUITE_P(Black, MaskedColumnBlack, ::testing::ValuesIn(black_cases),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(Pro70Loader, LeavesBlackAsTheDriverSetIt) {
+TEST_F(Pro70Loader, LeavesBlackAsTheDriverSetIt) {
     auto sensor = testing::camera_scene(powershot_pro70, 0);
-    EXPECT_EQ(load(powershot_pro70, testing::pack_sensor(powershot_pro70, sensor), 4321).black, 4321);
+    EXPECT_EQ(load(job, powershot_pro70, testing::pack_sensor(powershot_pro70, sensor), 4321).black, 4321);
 }
 
 // Rows of other sizes than the camera table's: the loop follows the current
@@ -230,15 +232,15 @@ const dimension_case dimension_cases[] = {
     {"OneRow", 1, 960},
 };
 
-class A5Dimensions : public ::testing::TestWithParam<dimension_case> {};
+class A5Dimensions : public testing::conversion_fixture_with_param<dimension_case> {};
 
 TEST_P(A5Dimensions, FollowsTheCurrentImageSize) {
     uncompressed_canon_camera model = powershot_a5;
     model.height = GetParam().height;
     model.width = GetParam().width;
     auto sensor = testing::camera_scene(model, 64);
-    auto loaded = load(model, testing::pack_sensor(model, sensor));
-    EXPECT_EQ(scene_mismatch(loaded, sensor, model.height), "");
+    auto loaded = load(job, model, testing::pack_sensor(model, sensor));
+    EXPECT_EQ(scene_mismatch(job, loaded, sensor, model.height), "");
     EXPECT_EQ(loaded.end_position, static_cast<std::int64_t>(data_start + model.raw_size()));
     EXPECT_EQ(loaded.black, model.width < model.samples_per_row && model.height > 0 ? 1024 : 0);
 }
@@ -259,7 +261,7 @@ const row_order_case row_order_cases[] = {
     {"OneRow", 1, {{0, 0}}},
 };
 
-class Ps600RowOrder : public ::testing::TestWithParam<row_order_case> {};
+class Ps600RowOrder : public testing::conversion_fixture_with_param<row_order_case> {};
 
 TEST_P(Ps600RowOrder, EvenRowsFirstThenOddRows) {
     uncompressed_canon_camera model = powershot_600;
@@ -272,10 +274,10 @@ TEST_P(Ps600RowOrder, EvenRowsFirstThenOddRows) {
         auto bytes = testing::pack_ps600_record(samples);
         raw.insert(raw.end(), bytes.begin(), bytes.end());
     }
-    auto loaded = load(model, raw);
+    auto loaded = load(job, model, raw);
     for (auto [record, row] : GetParam().record_to_row) {
         for (int col : {0, 1, model.width - 1}) {
-            EXPECT_EQ(loaded.at(row, col)[static_cast<std::size_t>(camera.cfa_color(row, col))], (record + 1) * 16)
+            EXPECT_EQ(loaded.at(row, col)[static_cast<std::size_t>(job.camera.cfa_color(row, col))], (record + 1) * 16)
                 << "record " << record << ", row " << row << ", column " << col;
         }
     }

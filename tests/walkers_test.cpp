@@ -17,7 +17,7 @@
 #include "support/ciff_writer.h"
 #include "support/costly_containers.h"
 #include "support/damaged_containers.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 #include "support/tiff_writer.h"
 
 namespace rawvane {
@@ -38,15 +38,15 @@ constexpr std::uint32_t heap_start = 26;
 // The caps the walks here keep within; tests tighten them for a while.
 walk_limits walker_limits;
 
-class Walkers : public ::testing::Test {
+class Walkers : public testing::conversion_fixture {
 protected:
-    void SetUp() override { camera = camera_info{}; }
-    void TearDown() override { input_file.close(); }
+    void SetUp() override { job.camera = camera_info{}; }
+    void TearDown() override { job.input.close(); }
 
     void load(std::vector<std::uint8_t> bytes, bool big_endian) {
         bytes_ = std::move(bytes);
-        input_file.open_memory(bytes_);
-        camera.byte_order = big_endian ? big_endian_order : little_endian_order;
+        job.input.open_memory(bytes_);
+        job.camera.byte_order = big_endian ? big_endian_order : little_endian_order;
     }
     // Walks the root heap as identification does.
     walk_report walk_ciff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
@@ -59,8 +59,8 @@ protected:
         return parse_tiff(job, walker_limits);
     }
     walk_report walk_tiff(const byte_image& file) { return walk_tiff(file.data, file.big_endian); }
-    static std::string model() { return std::string(camera.model, static_cast<std::size_t>(camera.model_length())); }
-    static void fill_model(char c) { std::memset(camera.model, c, model_size); }
+    std::string model() const { return std::string(job.camera.model, static_cast<std::size_t>(job.camera.model_length())); }
+    void fill_model(char c) { std::memset(job.camera.model, c, model_size); }
 
     std::vector<std::uint8_t> bytes_;
 };
@@ -81,15 +81,15 @@ TEST_F(Walkers, CiffMakeAndModelSkipsTheMakerAndCopiesSixtyFourBytes) {
     entry.data.insert(entry.data.end(), {'X', 'Y', 'Z'});
     walk_ciff(heap_of({entry}));
     EXPECT_EQ(model(), "Canon PowerShot G1");
-    EXPECT_EQ(std::string(camera.model + 19, 3), "XYZ");
+    EXPECT_EQ(std::string(job.camera.model + 19, 3), "XYZ");
 }
 
 TEST_F(Walkers, CiffModelIsFoundNestedLikeACameraFile) {
     for (bool big_endian : {false, true}) {
-        camera.model[0] = 0;
-        testing::canon_file_options options;
-        options.big_endian = big_endian;
-        walk_ciff(testing::canon_file("Canon EOS D30", {1, 2, 3}, options), big_endian);
+        job.camera.model[0] = 0;
+        testing::canon_file_options file_options;
+        file_options.big_endian = big_endian;
+        walk_ciff(testing::canon_file("Canon EOS D30", {1, 2, 3}, file_options), big_endian);
         EXPECT_EQ(model(), "Canon EOS D30") << big_endian;
     }
 }
@@ -112,7 +112,7 @@ TEST_F(Walkers, CiffOnlyTagsWithHighByte28Or30AreSubDirectories) {
     } cases[] = {{0x300a, true}, {0x2804, true}, {0x3000, true}, {0x28ff, true},
                  {0x380a, false}, {0x0805, false}, {0x2900, false}, {0x0030, false}};
     for (const auto& c : cases) {
-        camera.model[0] = 0;
+        job.camera.model[0] = 0;
         // The writer nests the children as a block whatever the tag, so only the tag decides.
         walk_ciff(heap_of({sub_directory(c.tag, {make_and_model_entry("Canon", "Canon PowerShot S40")})}));
         EXPECT_EQ(model(), c.walked ? "Canon PowerShot S40" : "") << std::hex << c.tag;
@@ -121,12 +121,12 @@ TEST_F(Walkers, CiffOnlyTagsWithHighByte28Or30AreSubDirectories) {
 
 TEST_F(Walkers, CiffSensorInformationGivesWidthAndHeight) {
     walk_ciff(heap_of({{0x1031, {0x00, 0x00, 0x48, 0x08, 0x0e, 0x06}, {}}}));
-    EXPECT_EQ(camera.sensor_width, 2120);
-    EXPECT_EQ(camera.sensor_height, 1550);
+    EXPECT_EQ(job.camera.sensor_width, 2120);
+    EXPECT_EQ(job.camera.sensor_height, 1550);
 
     walk_ciff(heap_of({testing::sensor_info_entry(0xfedc, 0x1234, true)}, true));
-    EXPECT_EQ(camera.sensor_width, 0xfedc);
-    EXPECT_EQ(camera.sensor_height, 0x1234);
+    EXPECT_EQ(job.camera.sensor_width, 0xfedc);
+    EXPECT_EQ(job.camera.sensor_height, 0x1234);
 }
 
 // The trees of Canon table set `set`, in both pools.
@@ -140,9 +140,9 @@ TEST_F(Walkers, CiffDecoderTableBuildsTheTreesOfItsSetCappedAtTwo) {
         int set;
     } cases[] = {{1, 1}, {2, 2}, {7, 2}, {0x80000000u, 2}, {0, 0}};
     for (const auto& c : cases) {
-        camera.trees = canon_set(c.table == 0 ? 1 : 0);  // start from a different set
+        job.camera.trees = canon_set(c.table == 0 ? 1 : 0);  // start from a different set
         walk_ciff(heap_of({sub_directory(0x300b, {testing::decoder_table_entry(c.table, true)})}, true));
-        EXPECT_TRUE(camera.trees == canon_set(c.set)) << c.table;
+        EXPECT_TRUE(job.camera.trees == canon_set(c.set)) << c.table;
     }
 }
 
@@ -181,19 +181,19 @@ TEST_F(Walkers, CiffLaterDecoderTableInDepthFirstOrderRebuildsTheTrees) {
     } cases[] = {{{one, two}, 2}, {{two, one}, 1}, {{sub_directory(0x300b, {two}), one}, 1},
                  {{one, sub_directory(0x300b, {two})}, 2}, {{sub_directory(0x300b, {one, two}), one}, 1}};
     for (const auto& c : cases) {
-        camera.trees = canon_set(0);
+        job.camera.trees = canon_set(0);
         walk_ciff(heap_of(c.root));
-        EXPECT_TRUE(camera.trees == canon_set(c.set)) << c.set;
+        EXPECT_TRUE(job.camera.trees == canon_set(c.set)) << c.set;
     }
 }
 
 TEST_F(Walkers, CiffEntryWithoutKnownTagLeavesEverythingAlone) {
-    camera.trees = {tree_table::nikon, tree_table::canon_set_2};
-    const decoder_tables before = camera.trees;
+    job.camera.trees = {tree_table::nikon, tree_table::canon_set_2};
+    const decoder_tables before = job.camera.trees;
     walk_ciff(heap_of({{0x1032, {0, 0, 1, 1, 1, 1}, {}}, {0x1836, {2, 0, 0, 0}, {}}, {0x080b, {'A', 0, 'B', 0}, {}}}));
     EXPECT_EQ(model(), "");
-    EXPECT_EQ(camera.sensor_width, 0);
-    EXPECT_TRUE(camera.trees == before);
+    EXPECT_EQ(job.camera.sensor_width, 0);
+    EXPECT_TRUE(job.camera.trees == before);
 }
 
 // A block at the heap start followed by bytes outside it, up to the end of the file.
@@ -214,18 +214,17 @@ protected:
 TEST_F(CiffTail, MakerRunningToTheEndCopiesNothing) {
     fill_model('Q');
     walk_with_tail("Canon PowerShot");
-    EXPECT_EQ(std::string(camera.model, model_size), std::string(model_size, 'Q'));
+    EXPECT_EQ(std::string(job.camera.model, model_size), std::string(model_size, 'Q'));
 }
 
 TEST_F(CiffTail, ModelCutShortByTheEndKeepsTheRestOfTheField) {
     fill_model('Q');
     walk_with_tail(std::string("Canon\0Canon Pow", 15));
-    EXPECT_EQ(std::string(camera.model, model_size), "Canon Pow" + std::string(model_size - 9, 'Q'));
-    EXPECT_EQ(camera.model_length(), model_size);
+    EXPECT_EQ(std::string(job.camera.model, model_size), "Canon Pow" + std::string(model_size - 9, 'Q'));
+    EXPECT_EQ(job.camera.model_length(), model_size);
 }
 
 // --- Damaged CIFF heaps: each walk must end; what it found is checked where it matters.
-
 
 class DamagedCiff : public Walkers, public ::testing::WithParamInterface<testing::damaged_container> {};
 
@@ -260,7 +259,7 @@ constexpr std::uint16_t ascii = 2;
 TEST_F(Walkers, TiffModelIsReadAtTheValueOffsetWhateverTheCount) {
     for (std::uint32_t count : {10u, 4u, 1u, 0u}) {
         for (bool big_endian : {false, true}) {
-            camera.model[0] = 0;
+            job.camera.model[0] = 0;
             byte_image file(big_endian);
             const std::uint32_t text = place_string(file, 100, "NIKON D1X");
             testing::write_tiff(file, {{8, {{model_tag, ascii, count, text}}}});
@@ -286,7 +285,7 @@ TEST_F(Walkers, TiffLaterEntriesOverwriteEarlierOnes) {
                                {100, {{model_tag, ascii, 10, second}, {sub_ifds_tag, 4, 1, 2000}}}});
     walk_tiff(file);
     EXPECT_EQ(model(), "NIKON D1X");
-    EXPECT_EQ(camera.sub_ifd_offset, 2000);
+    EXPECT_EQ(job.camera.sub_ifd_offset, 2000);
 }
 
 TEST_F(Walkers, TiffSubIfdsAreNotWalked) {
@@ -298,7 +297,7 @@ TEST_F(Walkers, TiffSubIfdsAreNotWalked) {
     file.u16(202, model_tag);
     file.u32(210, text);
     walk_tiff(file);
-    EXPECT_EQ(camera.sub_ifd_offset, 200);
+    EXPECT_EQ(job.camera.sub_ifd_offset, 200);
     EXPECT_EQ(model(), "");
 }
 
@@ -309,7 +308,7 @@ TEST_F(Walkers, TiffWithoutFortyTwoIsNotWalked) {
     file.u16(2, 43);
     walk_tiff(file);
     EXPECT_EQ(model(), "");
-    EXPECT_EQ(camera.sub_ifd_offset, 0);
+    EXPECT_EQ(job.camera.sub_ifd_offset, 0);
 }
 
 TEST_F(Walkers, TiffModelCutShortByTheEndKeepsTheRestOfTheField) {
@@ -318,7 +317,7 @@ TEST_F(Walkers, TiffModelCutShortByTheEndKeepsTheRestOfTheField) {
     testing::write_tiff(file, {{8, {{model_tag, ascii, 3, 100}}}});
     file.bytes(100, std::vector<std::uint8_t>{'N', 'I', 'K'});
     walk_tiff(file);
-    EXPECT_EQ(std::string(camera.model, model_size), "NIK" + std::string(model_size - 3, 'Q'));
+    EXPECT_EQ(std::string(job.camera.model, model_size), "NIK" + std::string(model_size - 3, 'Q'));
 }
 
 TEST_F(Walkers, TiffModelWithoutZeroFillsTheWholeField) {
@@ -331,7 +330,6 @@ TEST_F(Walkers, TiffModelWithoutZeroFillsTheWholeField) {
 }
 
 // --- Damaged TIFF chains.
-
 
 class DamagedTiff : public Walkers, public ::testing::WithParamInterface<testing::damaged_container> {};
 
@@ -370,9 +368,9 @@ TEST_F(Walkers, StringSkipperScansEachByteOnce) {
         walk_budget budget(walker_limits);
         string_skipper skipper;
         for (std::size_t i = 0; i < c.starts.size(); ++i) {
-            input_file.seek(c.starts[i]);
-            EXPECT_TRUE(skipper.skip(input_file, budget));
-            EXPECT_EQ(input_file.tell(), c.ends[i]) << c.starts[i];
+            job.input.seek(c.starts[i]);
+            EXPECT_TRUE(skipper.skip(job.input, budget));
+            EXPECT_EQ(job.input.tell(), c.ends[i]) << c.starts[i];
         }
         EXPECT_EQ(budget.report().scanned_bytes, c.scanned) << c.starts[0];
         EXPECT_FALSE(budget.report().cut_short);
@@ -388,15 +386,14 @@ TEST_F(Walkers, StringSkipperStopsWhereTheBudgetEnds) {
         walker_limits.max_scanned_bytes = room;
         walk_budget budget(walker_limits);
         string_skipper skipper;
-        input_file.seek(0);
-        const bool skipped = skipper.skip(input_file, budget);
+        job.input.seek(0);
+        const bool skipped = skipper.skip(job.input, budget);
         EXPECT_EQ(skipped, room == 5) << room;
-        EXPECT_EQ(input_file.tell(), skipped ? 5 : 0) << room;
+        EXPECT_EQ(job.input.tell(), skipped ? 5 : 0) << room;
         EXPECT_EQ(budget.exhausted(), !skipped) << room;
     }
     walker_limits = saved;
 }
-
 
 const std::string ciff_model = testing::costly_ciff_model;
 const std::string tiff_model = testing::costly_tiff_model;
@@ -449,7 +446,7 @@ TEST_P(WalkCaps, ModelJustInsideIsFoundAndJustPastIsNot) {
     const cap_case& c = GetParam();
     const std::int64_t cap = c.cap();
     for (bool past : {false, true}) {
-        camera.model[0] = 0;
+        job.camera.model[0] = 0;
         const std::vector<std::uint8_t> file = c.build(cap + past);
         const walk_report walk = c.tiff ? walk_tiff(file) : walk_ciff(file);
         EXPECT_EQ(model(), past ? "" : c.tiff ? tiff_model : ciff_model) << "past " << past;
@@ -524,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CostlyContainers, ::testing::ValuesIn(costly_cas
 // under a hundredth of each cap.
 TEST_F(Walkers, EveryCameraFileWalksFarInsideTheCaps) {
     for (const std::string& name : testing::camera_file_names()) {
-        input_file.open_memory(testing::generated_camera_file(name).bytes);
+        job.input.open_memory(testing::generated_camera_file(name).bytes);
         walk_report walk;
         walk.cut_short = true;
         ASSERT_TRUE(identify_input(job, walker_limits, &walk).is_ok()) << name;

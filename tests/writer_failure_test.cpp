@@ -8,9 +8,8 @@
 #include "common/status.h"
 #include "output/writers.h"
 #include "support/limited_stream.h"
-#include "support/saved_state.h"
 #include "support/writer_picture.h"
-#include "support/test_conversion.h"
+#include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
@@ -33,11 +32,9 @@ struct failure_case {
 
 // Several threads, so that a failure in the rows of a picture of several chunks
 // comes while the next chunk is being converted.
-class WriterFailure : public ::testing::TestWithParam<std::tuple<writer_case, failure_case>> {
+class WriterFailure : public testing::conversion_fixture_with_param<std::tuple<writer_case, failure_case>> {
 protected:
-    void SetUp() override { testing::set_speed_variable("RAWVANE_THREADS", "4"); }
-
-    testing::saved_environment_variable saved_threads_{"RAWVANE_THREADS"};
+    void SetUp() override { speed.threads = 4; }
 };
 
 // A write the stream refuses comes back from every writer the same way: an
@@ -46,9 +43,9 @@ protected:
 // picture is written as if nothing had happened.
 TEST_P(WriterFailure, ComesBackAsAnOutputFailureAndRecovers) {
     const auto& [w, c] = GetParam();
-    writer_picture picture(c.width, c.height);
+    writer_picture picture(job, c.width, c.height);
     picture.fill(4660, 1000, 7);
-    const std::size_t complete = write_to_memory(w.writer).size();
+    const std::size_t complete = write_to_memory(job, w.writer).size();
     const std::size_t room = c.room < 0 ? complete - static_cast<std::size_t>(-c.room) : static_cast<std::size_t>(c.room);
 
     testing::limited_stream stream(room);
@@ -60,7 +57,7 @@ TEST_P(WriterFailure, ComesBackAsAnOutputFailureAndRecovers) {
     EXPECT_EQ(written.system_error(), ENOSPC);
     EXPECT_EQ(written.outcome(), file_outcome::skipped);
 
-    EXPECT_EQ(write_to_memory(w.writer).size(), complete);
+    EXPECT_EQ(write_to_memory(job, w.writer).size(), complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(

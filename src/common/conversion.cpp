@@ -16,14 +16,6 @@ bool switched_off(const char* name) {
     return setting && std::strcmp(setting, "0") == 0;
 }
 
-bool processor_has_avx2() {
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
 // The fields that carry over, which `carried_over` and `camera_info` name alike.
 template <typename From, typename To>
 void copy_carried_over(const From& from, To& to) {
@@ -36,6 +28,14 @@ void copy_carried_over(const From& from, To& to) {
 }
 
 }  // namespace
+
+bool processor_has_avx2() {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 speed_settings speed_settings::from_environment() {
     return {threads_from_environment(), !switched_off("RAWVANE_SIMD") && processor_has_avx2(),

@@ -29,6 +29,9 @@ struct speed_settings {
     static speed_settings from_environment();
 };
 
+// Whether this processor runs the AVX2 builds of the vector loops.
+bool processor_has_avx2();
+
 // What a file leaves to the files after it. A file's model field is overwritten
 // only as far as its own model is read, so the tail of an earlier model can show
 // in a later one; the sensor size and the sub-IFD offset are kept until a file

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/test_conversion.h"
+#include "common/conversion.h"
 
 namespace rawvane::testing {
 
@@ -15,7 +15,8 @@ namespace {
 using mosaic = std::vector<std::array<std::uint16_t, 4>>;
 
 // 64-bit integer arithmetic throughout, with the nine divisions as written.
-void interpolate_pixel(const mosaic& measured, int row, int col, std::int32_t bias, int colors) {
+void interpolate_pixel(conversion& job, const mosaic& measured, int row, int col, std::int32_t bias, int colors) {
+    const camera_info& camera = job.camera;
     const auto copied_pixel = [&](int r, int c) {
         return measured[static_cast<std::size_t>(r) * static_cast<std::size_t>(camera.width) + static_cast<std::size_t>(c)]
             .data();
@@ -40,7 +41,7 @@ void interpolate_pixel(const mosaic& measured, int row, int col, std::int32_t bi
             }
         }
     }
-    std::uint16_t* out = image[static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
+    std::uint16_t* out = job.image[static_cast<std::size_t>(row) * static_cast<std::size_t>(camera.width) +
                                static_cast<std::size_t>(col)];
     for (int channel = 0; channel < colors; ++channel) {
         if (weight[channel] == 0) continue;
@@ -51,15 +52,16 @@ void interpolate_pixel(const mosaic& measured, int row, int col, std::int32_t bi
 
 }  // namespace
 
-void reference_interpolate() {
+void reference_interpolate(conversion& job) {
+    const camera_info& camera = job.camera;
     if (camera.height < 9) return;
     mosaic measured(job.pixel_count());
     for (std::size_t i = 0; i < measured.size(); ++i)
-        for (std::size_t ch = 0; ch < 4; ++ch) measured[i][ch] = image[i][ch];
-    const std::int32_t bias = std::clamp(options.low_light, 0, 7168) * 16 + 8;
+        for (std::size_t ch = 0; ch < 4; ++ch) measured[i][ch] = job.image[i][ch];
+    const std::int32_t bias = std::clamp(job.options.low_light, 0, 7168) * 16 + 8;
     const int colors = std::min(camera.color_count, 4);
     for (int row = 4; row < camera.height - 4; ++row) {
-        for (int col = 4; col < camera.width - 4; ++col) interpolate_pixel(measured, row, col, bias, colors);
+        for (int col = 4; col < camera.width - 4; ++col) interpolate_pixel(job, measured, row, col, bias, colors);
     }
 }
 

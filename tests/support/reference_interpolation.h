@@ -2,9 +2,11 @@
 // reads: the reference the fast, banded version must match byte for byte.
 #pragma once
 
+#include "common/conversion.h"
+
 namespace rawvane::testing {
 
-// Interpolates `image` of the shared test conversion from a copy of its samples.
-void reference_interpolate();
+// Interpolates the conversion's `image` from a copy of its samples.
+void reference_interpolate(conversion& job);
 
 }  // namespace rawvane::testing

@@ -29,27 +29,27 @@ bool holds(const std::vector<std::uint8_t>& bytes, std::size_t at,
 
 }  // namespace
 
-writer_picture::writer_picture(int width, int height) {
+writer_picture::writer_picture(conversion& job, int width, int height) : job_(job) {
+    camera_info& camera = job.camera;
     camera.width = width + 2 * border;
     camera.height = height + 2 * border;
     camera.color_count = 3;
     camera.color_mul[0] = camera.color_mul[1] = camera.color_mul[2] = 1.0;
     camera.clip_max = 1 << 30;
-    options = conversion_options{};
     const std::size_t count =
         static_cast<std::size_t>(camera.width) * static_cast<std::size_t>(camera.height);
     buffer_.reset(new pixel[count]);
     for (std::size_t i = 0; i < count; ++i) {
         for (int c = 0; c < 4; ++c) buffer_[i][c] = 65535;
     }
-    image = buffer_.get();
+    job.image = buffer_.get();
     fill(0, 0, 0);
 }
 
+writer_picture::~writer_picture() { job_.image = nullptr; }
+
 void writer_picture::set(int x, int y, std::uint16_t r, std::uint16_t g, std::uint16_t b) {
-    const std::size_t index = static_cast<std::size_t>(y + border) * static_cast<std::size_t>(camera.width) +
-                              static_cast<std::size_t>(x + border);
-    pixel& p = image[index];
+    pixel& p = job_.row(y + border)[x + border];
     p[0] = r;
     p[1] = g;
     p[2] = b;
@@ -57,12 +57,13 @@ void writer_picture::set(int x, int y, std::uint16_t r, std::uint16_t g, std::ui
 }
 
 void writer_picture::fill(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
-    for (int y = 0; y < camera.height - 2 * border; ++y) {
-        for (int x = 0; x < camera.width - 2 * border; ++x) set(x, y, r, g, b);
+    for (int y = 0; y < job_.camera.height - 2 * border; ++y) {
+        for (int x = 0; x < job_.camera.width - 2 * border; ++x) set(x, y, r, g, b);
     }
 }
 
-std::vector<std::uint8_t> write_to_memory(const std::function<status(const conversion&, std::FILE*)>& writer) {
+std::vector<std::uint8_t> write_to_memory(const conversion& job,
+                                          const std::function<status(const conversion&, std::FILE*)>& writer) {
     std::FILE* stream = std::tmpfile();
     if (!stream) throw std::runtime_error("tmpfile failed");
     const status written = writer(job, stream);

@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "saved_state.h"
+#include "common/conversion.h"
 
 namespace rawvane::testing {
 
-// `image` of (width + 8) x (height + 8) pixels for a three-colour camera whose
-// conversion hands channel values through unchanged (multipliers 1, clip far
-// out of reach). The 4-pixel border holds full-scale values that no writer may
-// show. Tests change `camera` and `options` freely: both come back on destruction.
+// The conversion's `image`, (width + 8) x (height + 8) pixels, for a
+// three-colour camera whose conversion hands channel values through unchanged
+// (multipliers 1, clip far out of reach), while the picture lives. The 4-pixel
+// border holds full-scale values that no writer may show.
 class writer_picture {
 public:
-    writer_picture(int width, int height);
+    writer_picture(conversion& job, int width, int height);
+    ~writer_picture();
     writer_picture(const writer_picture&) = delete;
     writer_picture& operator=(const writer_picture&) = delete;
 
@@ -29,12 +30,13 @@ public:
     void fill(std::uint16_t r, std::uint16_t g, std::uint16_t b);
 
 private:
-    saved_conversion_state saved_state_;
+    conversion& job_;
     std::unique_ptr<pixel[]> buffer_;
 };
 
-// Everything `writer` writes for the current image, through a temporary file.
-std::vector<std::uint8_t> write_to_memory(const std::function<status(const conversion&, std::FILE*)>& writer);
+// Everything `writer` writes for the conversion's image, through a temporary file.
+std::vector<std::uint8_t> write_to_memory(const conversion& job,
+                                          const std::function<status(const conversion&, std::FILE*)>& writer);
 
 struct command_result {
     int status = -1;

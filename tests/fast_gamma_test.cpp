@@ -58,7 +58,7 @@ TEST(GammaApproximation, WithinHalfItsBoundOfTheTruePower) {
             worst = std::max(worst, static_cast<double>(fabsl(plain[i] / truth - 1)));
         }
         EXPECT_LT(worst, gamma_approximation::relative_error / 2);
-        if (speed_settings::from_environment().wide_vectors) {
+        if (processor_has_avx2()) {
             approximation.terms(x.data(), 1, static_cast<int>(x.size()), wide.data(), true);
             EXPECT_EQ(0, std::memcmp(plain.data(), wide.data(), x.size() * sizeof(double))) << "the loops differ";
         }
@@ -71,7 +71,7 @@ TEST(GammaApproximation, BlackAndOutsideItsRange) {
     const double magnitude_sq[] = {0, -0.0, 0x1p-129, 0x1p128, infinity, not_a_number, -1, 0x1p-1074, 0x1p-128};
     const double expected[] = {0, 0, not_a_number, not_a_number, not_a_number, not_a_number, not_a_number,
                                not_a_number, std::pow(0x1p-128, -0.1)};
-    for (const bool wide : {false, speed_settings::from_environment().wide_vectors}) {
+    for (const bool wide : {false, processor_has_avx2()}) {
         double term[std::size(magnitude_sq)];
         approximation.terms(magnitude_sq, 1, static_cast<int>(std::size(magnitude_sq)), term, wide);
         for (std::size_t i = 0; i < std::size(magnitude_sq); ++i) {
@@ -96,10 +96,17 @@ struct gate_case {
 
 class FastGammaGate : public ::testing::TestWithParam<gate_case> {};
 
+// A picture's terms are approximated only where the settings ask for it, the
+// exponent is one the bound holds for, and the brightness keeps every product of
+// the exact path in the range where its roundings are relative. Black pixels
+// show which: the approximation settles every one, the exact path takes them all.
 TEST_P(FastGammaGate, OnlyWhereTheArgumentHolds) {
     const auto& c = GetParam();
     const ppm_pixels pixels({1000, c.gamma, c.brightness, false, false, c.fast_gamma});
-    EXPECT_EQ(pixels.approximates(), c.approximates);
+    rgb_span black{};
+    black.count = rgb_span_size;
+    std::uint8_t out[3 * rgb_span_size];
+    EXPECT_EQ(pixels.store(black, out), c.approximates ? 0 : rgb_span_size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +157,7 @@ public:
         picture.gamma = one_in(4) ? pick(gammas) : uniform(-7.5, 9.5);
         picture.brightness = one_in(4) ? pick(brightnesses) : std::exp2(uniform(-70, 70));
         picture.white = one_in(4) ? pick({512.0, 262143.0}) : static_cast<double>(integer(512, 262143));
-        picture.wide = one_in(2) && speed_settings::from_environment().wide_vectors;
+        picture.wide = one_in(2) && processor_has_avx2();
         return picture;
     }
 

@@ -251,7 +251,9 @@ TEST_F(Identify, UnopenableFileCarriesTheSystemError) {
     EXPECT_EQ(result.system_error(), ENOENT);
     EXPECT_FALSE(identify_path(dir_.path().string()));
     EXPECT_EQ(result.system_error(), EISDIR);
-    EXPECT_FALSE(job.input.is_open());
+    // Nothing of an earlier input is left to read.
+    EXPECT_EQ(job.input.size(), 0);
+    EXPECT_EQ(job.input.get_byte(), -1);
 }
 
 TEST_F(Identify, EveryFileStartsFromTheDefaults) {

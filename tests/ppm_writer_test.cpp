@@ -301,8 +301,8 @@ TEST_F(PpmWriter, VectorLoopsWriteTheSameBytesOnAndOff) {
         speed.wide_vectors = false;
         const auto baseline = write_to_memory(job, write_ppm);
         const std::int32_t baseline_white = measure_white_level(job);
-        speed.wide_vectors = speed_settings::from_environment().wide_vectors;
-        if (!speed.wide_vectors) GTEST_SKIP() << "the processor has no AVX2, or RAWVANE_SIMD=0";
+        speed.wide_vectors = processor_has_avx2();
+        if (!speed.wide_vectors) GTEST_SKIP() << "the processor has no AVX2";
         EXPECT_EQ(write_to_memory(job, write_ppm), baseline) << "black and white " << black_and_white;
         EXPECT_EQ(measure_white_level(job), baseline_white);
     }

@@ -57,7 +57,6 @@ bool input_stream::open(const char* path) {
         return false;
     }
     position_ = 0;
-    open_ = true;
     return true;
 }
 
@@ -75,7 +74,6 @@ void input_stream::open_memory(std::span<const std::uint8_t> bytes) {
     close();
     data_ = bytes;
     position_ = 0;
-    open_ = true;
 }
 
 void input_stream::close() {
@@ -86,7 +84,6 @@ void input_stream::close() {
     storage_.shrink_to_fit();
     data_ = {};
     position_ = 0;
-    open_ = false;
 }
 
 std::size_t input_stream::read(void* destination, std::size_t count) {

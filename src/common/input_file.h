@@ -50,7 +50,6 @@ public:
     // Uses bytes the caller keeps alive until close (fuzzing, benchmarks).
     void open_memory(std::span<const std::uint8_t> bytes);
     void close();
-    bool is_open() const { return open_; }
 
     int get_byte() {
         byte_cursor at = cursor();
@@ -81,7 +80,6 @@ private:
     std::vector<std::uint8_t> storage_;
     std::span<const std::uint8_t> data_;
     std::int64_t position_ = 0;
-    bool open_ = false;
 };
 
 }  // namespace rawvane

@@ -26,8 +26,8 @@ namespace {
 constexpr std::int64_t least_segment_bytes = std::int64_t{64} << 10;
 
 // The longest code with its difference: 16 bits of code, 15 of difference; a
-// block has at most 64 codes, since each moves at least one position on.
-constexpr std::int64_t longest_block_bits = 64 * (16 + 15);
+// block has at most one code per position, since each moves at least one on.
+constexpr std::int64_t longest_block_bits = block_size * (16 + 15);
 
 struct free_deleter {
     void operator()(std::uint16_t* p) const { std::free(p); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "decode/block_codes.h"
 #include "decode/block_groups.h"
 #include "decode/compressed_sensor.h"
 #include "decode/loaders.h"
@@ -65,7 +66,8 @@ status d30_read_crw(conversion& job) {
     // A group holds four sensor rows, of which the decoded blocks fill all when
     // the width is a multiple of 16; any rest keeps what the group before left.
     const block_groups stream{static_cast<std::int32_t>(std::min<std::int64_t>(stream_start, INT32_MAX)), groups,
-                              sensor_width / 16, std::size_t{rows_per_group} * static_cast<std::size_t>(sensor_width),
+                              rows_per_group * sensor_width / block_size,
+                              std::size_t{rows_per_group} * static_cast<std::size_t>(sensor_width),
                               "d30_read_crw() calloc failed"};
     std::int64_t masked = 0;
     bit_reader bits(job.input, camera.ff_stuffing != 0);

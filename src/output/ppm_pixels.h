@@ -28,11 +28,6 @@ public:
     // the picture's terms are not approximated.
     int store(const rgb_span& span, std::uint8_t* out) const;
 
-    // Whether this picture's terms are approximated at all: the settings ask for
-    // it, the exponent is one the bound holds for, and the brightness keeps every
-    // product of the exact path in the range where its roundings are relative.
-    bool approximates() const { return approximation_.has_value(); }
-
 private:
     double exact_scale(double magnitude_sq) const;
     template <auto exact_loop, auto banded_loop, typename Levels, typename Redo>

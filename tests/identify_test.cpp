@@ -40,10 +40,6 @@ std::vector<std::uint8_t> nikon(const std::string& model, bool big_endian = fals
 
 class Identify : public testing::conversion_fixture {
 protected:
-    void SetUp() override {
-        job.camera = camera_info{};
-        options = conversion_options{};
-    }
     void TearDown() override { job.input.close(); }
 
     // Writes `bytes` to a file and identifies it; `result` gets what identification returned.

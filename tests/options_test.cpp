@@ -12,9 +12,6 @@
 namespace rawvane {
 namespace {
 
-// Where the name tests put the names they make.
-output_name_text output_name;
-
 using testing::run_rawvane;
 
 const char* const expected_usage =
@@ -171,6 +168,7 @@ struct name_case {
 class OutputName : public ::testing::TestWithParam<name_case> {};
 
 TEST_P(OutputName, ReplacesExtensionOfLastComponent) {
+    output_name_text output_name;
     ASSERT_TRUE(make_output_name(GetParam().input, ".ppm", nullptr, output_name));
     EXPECT_STREQ(output_name, GetParam().expected);
 }
@@ -183,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputName,
                                            name_case{"dir.v2/shot.crw", "dir.v2/shot.ppm"}));
 
 TEST(OutputName, InAFolderKeepsOnlyTheLastComponent) {
+    output_name_text output_name;
     const std::pair<const char*, const char*> cases[] = {
         {"shot.crw", "out/shot.ppm"}, {"a/b.v2/shot", "out/shot.ppm"}, {"/media/cd/-x.CRW", "out/-x.ppm"}};
     for (auto [input, expected] : cases) {
@@ -196,6 +195,7 @@ TEST(OutputName, InAFolderKeepsOnlyTheLastComponent) {
 }
 
 TEST(OutputName, RefusesNamesBeyondWhatThePathLimitHolds) {
+    output_name_text output_name;
     std::string fits(PATH_MAX - 1 - 4, 'a');  // and ".ppm"
     EXPECT_TRUE(make_output_name((fits + ".crw").c_str(), ".ppm", nullptr, output_name));
     EXPECT_EQ(std::string(output_name), fits + ".ppm");

@@ -35,13 +35,12 @@ using testing::tiff_entry;
 
 constexpr std::uint32_t heap_start = 26;
 
-// The caps the walks here keep within; tests tighten them for a while.
-walk_limits walker_limits;
-
 class Walkers : public testing::conversion_fixture {
 protected:
-    void SetUp() override { job.camera = camera_info{}; }
     void TearDown() override { job.input.close(); }
+
+    // The caps the walks here keep within; tests tighten them.
+    walk_limits limits;
 
     void load(std::vector<std::uint8_t> bytes, bool big_endian) {
         bytes_ = std::move(bytes);
@@ -51,12 +50,12 @@ protected:
     // Walks the root heap as identification does.
     walk_report walk_ciff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
         load(std::move(bytes), big_endian);
-        return parse_ciff(job, walker_limits, heap_start, static_cast<std::int32_t>(bytes_.size() - heap_start));
+        return parse_ciff(job, limits, heap_start, static_cast<std::int32_t>(bytes_.size() - heap_start));
     }
     walk_report walk_ciff(const ciff_layout& layout) { return walk_ciff(testing::write_ciff(layout), layout.big_endian); }
     walk_report walk_tiff(std::vector<std::uint8_t> bytes, bool big_endian = false) {
         load(std::move(bytes), big_endian);
-        return parse_tiff(job, walker_limits);
+        return parse_tiff(job, limits);
     }
     walk_report walk_tiff(const byte_image& file) { return walk_tiff(file.data, file.big_endian); }
     std::string model() const { return std::string(job.camera.model, static_cast<std::size_t>(job.camera.model_length())); }
@@ -207,7 +206,7 @@ protected:
         file.u32(block_end - 4, 0);
         file.bytes(block_end, std::vector<std::uint8_t>(tail.begin(), tail.end()));
         load(file.data, false);
-        parse_ciff(job, walker_limits, heap_start, block_end - heap_start);
+        parse_ciff(job, limits, heap_start, block_end - heap_start);
     }
 };
 
@@ -242,11 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedCiff, ::testing::ValuesIn(testing::damage
 // the directory budget; with a budget smaller than the depth, the model after
 // the loop is still found only if the loop is seen at once.
 TEST_F(Walkers, CiffBlockInsideItselfIsNotWalkedAgain) {
-    const walk_limits saved = walker_limits;
-    walker_limits.max_depth = 4096;
-    walker_limits.max_directories = 100;
+    limits.max_depth = 4096;
+    limits.max_directories = 100;
     walk_ciff(root_block({{0x300a, root_length(), 0}}));
-    walker_limits = saved;
     EXPECT_EQ(model(), "Canon PowerShot G1");
 }
 
@@ -365,7 +362,7 @@ TEST_F(Walkers, StringSkipperScansEachByteOnce) {
     };
     load(std::vector<std::uint8_t>(text.begin(), text.end()), false);
     for (const auto& c : cases) {
-        walk_budget budget(walker_limits);
+        walk_budget budget(limits);
         string_skipper skipper;
         for (std::size_t i = 0; i < c.starts.size(); ++i) {
             job.input.seek(c.starts[i]);
@@ -381,10 +378,9 @@ TEST_F(Walkers, StringSkipperScansEachByteOnce) {
 TEST_F(Walkers, StringSkipperStopsWhereTheBudgetEnds) {
     const std::string text = std::string("xxxx\0yyyyyy", 11);
     load(std::vector<std::uint8_t>(text.begin(), text.end()), false);
-    const walk_limits saved = walker_limits;
     for (std::int64_t room : {4, 5}) {
-        walker_limits.max_scanned_bytes = room;
-        walk_budget budget(walker_limits);
+        limits.max_scanned_bytes = room;
+        walk_budget budget(limits);
         string_skipper skipper;
         job.input.seek(0);
         const bool skipped = skipper.skip(job.input, budget);
@@ -392,7 +388,6 @@ TEST_F(Walkers, StringSkipperStopsWhereTheBudgetEnds) {
         EXPECT_EQ(job.input.tell(), skipped ? 5 : 0) << room;
         EXPECT_EQ(budget.exhausted(), !skipped) << room;
     }
-    walker_limits = saved;
 }
 
 const std::string ciff_model = testing::costly_ciff_model;
@@ -403,7 +398,7 @@ const std::string tiff_model = testing::costly_tiff_model;
 struct cap_case {
     const char* name;
     bool tiff;
-    std::int64_t (*cap)();
+    std::int64_t (*cap)(const walk_limits& limits);
     // A file whose model is reached after `work` of what the cap counts.
     std::vector<std::uint8_t> (*build)(std::int64_t work);
     std::int64_t walk_report::*counted;  // null for the depth, which the report does not count
@@ -414,26 +409,26 @@ void PrintTo(const cap_case& c, std::ostream* out) { *out << c.name; }
 int as_int(std::int64_t value) { return static_cast<int>(value); }
 
 const cap_case cap_cases[] = {
-    {"ciff_depth", false, [] { return std::int64_t{walker_limits.max_depth}; },
+    {"ciff_depth", false, [](const walk_limits& limits) { return std::int64_t{limits.max_depth}; },
      [](std::int64_t depth) { return testing::ciff_nested(as_int(depth)); }, nullptr},
-    {"ciff_directories", false, [] { return std::int64_t{walker_limits.max_directories}; },
+    {"ciff_directories", false, [](const walk_limits& limits) { return std::int64_t{limits.max_directories}; },
      [](std::int64_t directories) { return testing::ciff_fan_out({as_int(directories - 1)}, 0); },
      &walk_report::directories},
-    {"ciff_entries", false, [] { return std::int64_t{walker_limits.max_entries}; },
+    {"ciff_entries", false, [](const walk_limits& limits) { return std::int64_t{limits.max_entries}; },
      [](std::int64_t entries) { return testing::ciff_entries_before_model(as_int(entries - 1)); },
      &walk_report::entries},
     // The maker, its zero byte, and the 64 bytes of the model.
-    {"ciff_scanned_bytes", false, [] { return walker_limits.max_scanned_bytes; },
+    {"ciff_scanned_bytes", false, [](const walk_limits& limits) { return limits.max_scanned_bytes; },
      [](std::int64_t bytes) { return testing::ciff_long_maker(as_int(bytes - 1 - model_size)); },
      &walk_report::scanned_bytes},
-    {"tiff_directories", true, [] { return std::int64_t{walker_limits.max_directories}; },
+    {"tiff_directories", true, [](const walk_limits& limits) { return std::int64_t{limits.max_directories}; },
      [](std::int64_t directories) { return testing::tiff_chain(as_int(directories), false); },
      &walk_report::directories},
-    {"tiff_entries", true, [] { return std::int64_t{walker_limits.max_entries}; },
+    {"tiff_entries", true, [](const walk_limits& limits) { return std::int64_t{limits.max_entries}; },
      [](std::int64_t entries) { return testing::tiff_entries_before_model(as_int(entries - 1), false); },
      &walk_report::entries},
     // Model entries of 64 bytes each, the last one naming the model.
-    {"tiff_scanned_bytes", true, [] { return walker_limits.max_scanned_bytes; },
+    {"tiff_scanned_bytes", true, [](const walk_limits& limits) { return limits.max_scanned_bytes; },
      [](std::int64_t bytes) {
          return testing::tiff_entries_before_model(as_int((bytes + model_size - 1) / model_size - 1), true);
      },
@@ -444,7 +439,7 @@ class WalkCaps : public Walkers, public ::testing::WithParamInterface<cap_case> 
 
 TEST_P(WalkCaps, ModelJustInsideIsFoundAndJustPastIsNot) {
     const cap_case& c = GetParam();
-    const std::int64_t cap = c.cap();
+    const std::int64_t cap = c.cap(limits);
     for (bool past : {false, true}) {
         job.camera.model[0] = 0;
         const std::vector<std::uint8_t> file = c.build(cap + past);
@@ -524,12 +519,12 @@ TEST_F(Walkers, EveryCameraFileWalksFarInsideTheCaps) {
         job.input.open_memory(testing::generated_camera_file(name).bytes);
         walk_report walk;
         walk.cut_short = true;
-        ASSERT_TRUE(identify_input(job, walker_limits, &walk).is_ok()) << name;
+        ASSERT_TRUE(identify_input(job, limits, &walk).is_ok()) << name;
         EXPECT_FALSE(walk.cut_short) << name;
         EXPECT_GT(walk.directories, 0) << name;
-        EXPECT_LE(walk.directories * 100, walker_limits.max_directories) << name;
-        EXPECT_LE(walk.entries * 100, walker_limits.max_entries) << name;
-        EXPECT_LE(walk.scanned_bytes * 100, walker_limits.max_scanned_bytes) << name;
+        EXPECT_LE(walk.directories * 100, limits.max_directories) << name;
+        EXPECT_LE(walk.entries * 100, limits.max_entries) << name;
+        EXPECT_LE(walk.scanned_bytes * 100, limits.max_scanned_bytes) << name;
     }
 }
 

@@ -32,12 +32,14 @@ struct slot {
     std::atomic<int> state{free_slot};
     char path[PATH_MAX];
 };
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 slot slots[slot_count];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // Threads inside a step; and whether the clean-up has begun, after which no step starts.
 std::atomic<int> steps_running{0};
 std::atomic<bool> ending{false};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 sigset_t ending_set() {
     sigset_t set;

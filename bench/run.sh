@@ -11,7 +11,7 @@
 # usage: bench/run.sh [build directory]     (default: build-bench, configured here)
 # environment: RUNS (runs per measurement, default 5), THREADS (RAWVANE_THREADS
 # for the conversions, default 1), FILES (generated file names, default all),
-# FORMATS (default "ppm psd png"), SCALING_FILES (default "NikonD1X EOSD60"),
+# FORMATS (default "ppm psd png"), SCALING_FILES (default: every generated file),
 # GAMMA_FILES (default "NikonD1X").
 set -euo pipefail
 
@@ -122,7 +122,7 @@ done
 echo
 echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by turns; the speed-up as the ratio above"
 # shellcheck disable=SC2086 # the names are words
-compare_environments RAWVANE_THREADS=1 RAWVANE_THREADS=4 ${SCALING_FILES:-NikonD1X EOSD60}
+compare_environments RAWVANE_THREADS=1 RAWVANE_THREADS=4 ${SCALING_FILES:-$(cut -d' ' -f1 "$work/manifest")}
 
 echo
 echo "gamma, PPM, one thread: median seconds with RAWVANE_FAST_GAMMA=0 (the power function for every pixel) and with"

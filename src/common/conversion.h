@@ -9,6 +9,7 @@
 #include "common/input_file.h"
 #include "common/state.h"
 #include "common/status.h"
+#include "common/stored_rows.h"
 
 namespace rawvane {
 
@@ -74,6 +75,9 @@ public:
     input_stream input;
     camera_info camera;
     pixel* image = nullptr;
+    // The work that follows loading, for a loader that can hand it each band of
+    // rows as it stores them (`store_rows_in_bands`); none: done afterwards.
+    band_follow_up* follow_up = nullptr;
     // The 24-bit writer's white level, when it was measured while interpolation
     // finished the rows; the writer measures it itself otherwise.
     std::optional<std::int32_t> white_level;

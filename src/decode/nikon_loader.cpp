@@ -11,6 +11,7 @@
 
 #include "common/byte_order.h"
 #include "common/parallel.h"
+#include "common/stored_rows.h"
 #include "decode/bit_reader.h"
 #include "decode/huffman_lookup.h"
 #include "decode/huffman_tree.h"
@@ -117,9 +118,8 @@ row_start advance_start(std::int64_t (&start_pred)[4], int row, const std::int16
 // Stores a row from its differences. The samples past the image width (the
 // D1X's extra ones) lead nowhere: the predictors start afresh on the next row.
 void store_row(const conversion& job, int row, const std::int16_t* differences, row_start start,
-               const tone_curve& curve) {
+               const tone_curve& curve, pixel* out) {
     const int width = job.camera.width;
-    pixel* out = job.row(row);
     const auto [even_shift, odd_shift] = row_channel_shifts(job.camera, row);
     std::int64_t even = start.even;
     std::int64_t odd = start.odd;
@@ -168,13 +168,14 @@ void decode_serially(const conversion& job, bit_reader& reader, const huff_looku
     for (int row = 0; row < job.camera.height; ++row) {
         for (auto& difference : differences) difference = static_cast<std::int16_t>(table.decode(bits).difference);
         store_row(job, row, differences.data(), advance_start(start_pred, row, differences.data(), row_samples),
-                  curve);
+                  curve, job.row(row));
     }
     bits.store();
 }
 
 // The stream decoded in segments at once; then each row's start predictors in
-// order, and the rows in bands.
+// order, and the rows in bands, each followed by the work after loading: the
+// stream sets no black level, so the one known before it stands.
 void decode_in_segments(const conversion& job, bit_reader& reader, const huff_lookup& table, int row_samples,
                         std::int64_t (&start_pred)[4], const tone_curve& curve, std::int64_t start,
                         std::span<const std::uint8_t> stream, int pairs) {
@@ -188,12 +189,10 @@ void decode_in_segments(const conversion& job, bit_reader& reader, const huff_lo
         split.copy(first_code(row), std::min(row_samples, 2), first_two);
         starts[static_cast<std::size_t>(row)] = advance_start(start_pred, row, first_two, row_samples);
     }
-    run_in_bands(0, height, job.speed.threads, [&](int first, int end) {
+    store_rows_in_bands(job, job.camera.black, [&](int row, pixel* out) {
         std::vector<std::int16_t> differences(static_cast<std::size_t>(row_samples));
-        for (int row = first; row < end; ++row) {
-            split.copy(first_code(row), row_samples, differences.data());
-            store_row(job, row, differences.data(), starts[static_cast<std::size_t>(row)], curve);
-        }
+        split.copy(first_code(row), row_samples, differences.data());
+        store_row(job, row, differences.data(), starts[static_cast<std::size_t>(row)], curve, out);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -31,25 +32,63 @@ void cut_to_budget(camera_info& camera, const load_limits& limits) {
     camera.height = static_cast<std::int32_t>(std::min<std::int64_t>(rows, camera.height));
 }
 
-// Interpolation with the 24-bit writer's white level counted from each row as
-// soon as it is final, while it is still in the cache, instead of in a pass of
-// its own: one histogram per piece of the work, added up afterwards.
-status interpolate_counting_white(conversion& job, std::int32_t black) {
-    std::vector<magnitude_counts> counted;
-    const finished_rows counting = {
-        [&counted](int pieces) { counted.assign(static_cast<std::size_t>(pieces), magnitude_counts{}); },
-        [&counted, &job](int piece, int row) {
-            // Image rows to picture rows: those of the border are not written out.
-            const int y = row - image_border;
-            if (y >= 0 && y < picture_height(job.camera))
-                count_picture_row(job, y, counted[static_cast<std::size_t>(piece)]);
-        },
-    };
-    const status interpolated = interpolate_in_place(job, black, &counting);
-    magnitude_counts total{};
-    for (const magnitude_counts& counts : counted) add_counts(total, counts);
-    job.white_level = white_level_of(job, total);
-    return interpolated;
+// The 24-bit writer's white level counted from each row as soon as
+// interpolation has finished it, while it is still in the cache, instead of in
+// a pass of its own: one histogram per piece of the work, added up afterwards.
+class white_counting {
+public:
+    explicit white_counting(conversion& job)
+        : job_(job),
+          rows_{[this](int pieces) { counted_.assign(static_cast<std::size_t>(pieces), magnitude_counts{}); },
+                [this](int piece, int row) {
+                    // Image rows to picture rows: those of the border are not written out.
+                    const int y = row - image_border;
+                    if (y >= 0 && y < picture_height(job_.camera))
+                        count_picture_row(job_, y, counted_[static_cast<std::size_t>(piece)]);
+                }} {}
+
+    const finished_rows* rows() const { return &rows_; }
+
+    // Once every row has been counted.
+    void finish() {
+        magnitude_counts total{};
+        for (const magnitude_counts& counts : counted_) add_counts(total, counts);
+        job_.white_level = white_level_of(job_, total);
+    }
+
+private:
+    conversion& job_;
+    std::vector<magnitude_counts> counted_;
+    finished_rows rows_;
+};
+
+std::optional<white_counting> counting_for(conversion& job) {
+    std::optional<white_counting> counting;
+    if (job.options.writer == write_ppm) counting.emplace(job);
+    return counting;
+}
+
+// Black subtraction and interpolation, unless the loader `interpolated` already,
+// with the white level counted through `counting` when given.
+status prepare_loaded(conversion& job, std::optional<white_counting>& counting, bool interpolated) {
+    const camera_info& camera = job.camera;
+    const conversion_options& options = job.options;
+    const bool subtracting = camera.black != 0 && options.thermal_comp != 0;
+    if (subtracting) std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
+    // Interpolation keeps the original samples it still needs by itself, and
+    // nothing else reads a copy of the image. It also takes the black level off
+    // every sample as it reads it: the writers read only pixels that it rewrites.
+    if (options.interp_mode < 0) {
+        if (subtracting) subtract_black(job);
+        return status::ok();
+    }
+    std::fprintf(stderr, "First interpolation...\n");
+    const status interpolated_now =
+        interpolated ? status::ok()
+                     : interpolate_in_place(job, subtracted_black(options, camera.black),
+                                            counting ? counting->rows() : nullptr);
+    if (counting) counting->finish();
+    return interpolated_now;
 }
 
 status write_output(conversion& job, const char* path, output_name_text& output_name, session& run) {
@@ -98,10 +137,15 @@ report_subject subject_of(const conversion& job, const char* path, const output_
 // A file cut short is converted all the same, and what it comes to is its
 // loader's status, unless a later stage fails.
 status convert_identified(conversion& job, const char* path, output_name_text& output_name, session& run) {
+    std::optional<white_counting> counting = counting_for(job);
+    // A loader that can interpolates each band of rows as soon as it has stored it.
+    interpolation_after_store interpolation(job, counting ? counting->rows() : nullptr);
+    if (job.options.interp_mode >= 0) job.follow_up = &interpolation;
     const status loaded = load_image(job, path);
+    job.follow_up = nullptr;
     // Named at once: the picture is still converted, and the messages that follow are about it.
     if (loaded.code() == status_code::data_cut_short) report(loaded, subject_of(job, path, output_name));
-    status result = loaded.has_picture() ? prepare_image(job) : loaded;
+    status result = loaded.has_picture() ? prepare_loaded(job, counting, interpolation.done()) : loaded;
     if (result.is_ok()) result = write_output(job, path, output_name, run);
     job.release_image();
     return result.is_ok() ? loaded : result;
@@ -120,21 +164,8 @@ status load_image(conversion& job, const char* path, const load_limits& limits) 
 }
 
 status prepare_image(conversion& job) {
-    const camera_info& camera = job.camera;
-    const conversion_options& options = job.options;
-    const bool subtracting = camera.black != 0 && options.thermal_comp != 0;
-    if (subtracting) std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
-    // Interpolation keeps the original samples it still needs by itself, and
-    // nothing else reads a copy of the image. It also takes the black level off
-    // every sample as it reads it: the writers read only pixels that it rewrites.
-    if (options.interp_mode >= 0) {
-        std::fprintf(stderr, "First interpolation...\n");
-        const std::int32_t black = subtracting ? camera.black : 0;
-        if (options.writer == write_ppm) return interpolate_counting_white(job, black);
-        return interpolate_in_place(job, black);
-    }
-    if (subtracting) subtract_black(job);
-    return status::ok();
+    std::optional<white_counting> counting = counting_for(job);
+    return prepare_loaded(job, counting, false);
 }
 
 void subtract_black(conversion& job) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "common/parallel.h"
 #include "process/interpolation_kernel.h"
@@ -39,75 +40,145 @@ struct interpolation_job {
 std::size_t window_values(int width) { return static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(width); }
 std::size_t saved_values(int width) { return static_cast<std::size_t>(boundary_rows) * static_cast<std::size_t>(width); }
 
-void interpolate_band(const interpolation_job& job, int piece, row_band band, std::int32_t* scratch,
-                      const std::int32_t* saved) {
-    const int width = job.width;
-    std::int32_t* ring = scratch;
-    const std::int32_t* window[window_rows];
-    const auto load = [&](int row) {
-        const int slot = row % window_rows;
-        if (row < band.first || row >= band.end) {
-            const int index = row < band.first ? row - (band.first - 2) : 2 + row - band.end;
-            window[slot] = saved + static_cast<std::size_t>(index) * static_cast<std::size_t>(width);
-            return;
-        }
-        std::int32_t* samples = ring + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width);
-        extract_samples(job.plan, job.image.row(row), row, width, job.black, samples);
-        window[slot] = samples;
-    };
-    for (int row = band.first - 2; row < band.first + 2; ++row) load(row);
-    for (int row = band.first; row < band.end; ++row) {
-        // Row r + 2 is read before row r is written: in place it is still original.
-        load(row + 2);
-        row_window rows{{}, row, width};
-        for (int k = 0; k < window_rows; ++k) rows.rows[k] = window[(row - 2 + k) % window_rows];
-        interpolate_row(job.plan, rows, job.bias, job.colors, job.image.row(row));
-        if (job.after) job.after->row(piece, row);
-    }
-}
-
 using scratch_memory = std::unique_ptr<std::int32_t, decltype(&std::free)>;
+using pixel_memory = std::unique_ptr<pixel, decltype(&std::free)>;
 
-scratch_memory allocate_scratch(std::size_t values) {
-    return {static_cast<std::int32_t*>(std::calloc(values, sizeof(std::int32_t))), &std::free};
+template <typename T>
+std::unique_ptr<T, decltype(&std::free)> allocate_zeroed(std::size_t count) {
+    return {static_cast<T*>(std::calloc(count, sizeof(T))), &std::free};
 }
 
-void save_boundary_rows(const interpolation_job& job, row_band band, std::int32_t* saved) {
-    const int rows[boundary_rows] = {band.first - 2, band.first - 1, band.end, band.end + 1};
-    for (int k = 0; k < boundary_rows; ++k) {
-        extract_samples(job.plan, job.image.row(rows[k]), rows[k], job.width, job.black,
-                        saved + static_cast<std::size_t>(k) * static_cast<std::size_t>(job.width));
-    }
-}
+bool has_interior(const camera_info& camera) { return camera.height >= 2 * image_border + 1 && camera.width > 0; }
 
 }  // namespace
 
+// The interior cut into bands, each interpolated in scratch of its own: the
+// window ring, then the saved boundary rows, and, where the rows come from a
+// store, one row of pixels for those around the band.
+class band_interpolation {
+public:
+    band_interpolation(const conversion& image, std::int32_t black, const finished_rows* after, bool stored)
+        : job_{make_neighbour_plan(image.camera, image.speed.wide_vectors),
+               low_light_bias(image.options),
+               std::min(image.camera.color_count, 4),
+               image.camera.width,
+               image,
+               black,
+               after},
+          covered_{image_border, image.camera.height - image_border},
+          bands_(piece_count(covered_.end - covered_.first, image.speed.threads)),
+          stored_(stored) {}
+
+    // False when there is no room for the scratch.
+    bool allocate() {
+        scratch_ = allocate_zeroed<std::int32_t>(per_band() * static_cast<std::size_t>(bands_));
+        if (stored_) spare_ = allocate_zeroed<pixel>(static_cast<std::size_t>(job_.width) * static_cast<std::size_t>(bands_));
+        return scratch_ && (!stored_ || spare_);
+    }
+
+    row_band covered() const { return covered_; }
+    int bands() const { return bands_; }
+
+    // The band's rows just outside it, less the black level, from the image or
+    // else through `store`: no band may read them from the image once its neighbours run.
+    void save_boundary_rows(int index, const row_store* store) const {
+        const row_band band = band_of(index);
+        const int rows[boundary_rows] = {band.first - 2, band.first - 1, band.end, band.end + 1};
+        pixel* spare = spare_.get() + static_cast<std::size_t>(job_.width) * static_cast<std::size_t>(index);
+        for (int k = 0; k < boundary_rows; ++k) {
+            const pixel* source = job_.image.row(rows[k]);
+            if (store) {
+                (*store)(rows[k], spare);
+                source = spare;
+            }
+            extract_samples(job_.plan, source, rows[k], job_.width, job_.black,
+                            saved(index) + static_cast<std::size_t>(k) * static_cast<std::size_t>(job_.width));
+        }
+    }
+
+    // Interpolates band `index` in place, each of its rows first stored through `store` when given.
+    void run(int index, const row_store* store) const {
+        const row_band band = band_of(index);
+        const int width = job_.width;
+        std::int32_t* ring = scratch(index);
+        const std::int32_t* window[window_rows];
+        const auto load = [&](int row) {
+            const int slot = row % window_rows;
+            if (row < band.first || row >= band.end) {
+                const int at = row < band.first ? row - (band.first - 2) : 2 + row - band.end;
+                window[slot] = saved(index) + static_cast<std::size_t>(at) * static_cast<std::size_t>(width);
+                return;
+            }
+            std::int32_t* samples = ring + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width);
+            if (store) (*store)(row, job_.image.row(row));
+            extract_samples(job_.plan, job_.image.row(row), row, width, job_.black, samples);
+            window[slot] = samples;
+        };
+        for (int row = band.first - 2; row < band.first + 2; ++row) load(row);
+        for (int row = band.first; row < band.end; ++row) {
+            // Row r + 2 is read before row r is written: in place it is still original.
+            load(row + 2);
+            row_window rows{{}, row, width};
+            for (int k = 0; k < window_rows; ++k) rows.rows[k] = window[(row - 2 + k) % window_rows];
+            interpolate_row(job_.plan, rows, job_.bias, job_.colors, job_.image.row(row));
+            if (job_.after) job_.after->row(index, row);
+        }
+    }
+
+private:
+    row_band band_of(int index) const { return rawvane::band_of(covered_.first, covered_.end, bands_, index); }
+    std::size_t per_band() const { return window_values(job_.width) + saved_values(job_.width); }
+    std::int32_t* scratch(int index) const { return scratch_.get() + per_band() * static_cast<std::size_t>(index); }
+    std::int32_t* saved(int index) const { return scratch(index) + window_values(job_.width); }
+
+    interpolation_job job_;
+    row_band covered_;
+    int bands_;
+    bool stored_;
+    scratch_memory scratch_{nullptr, &std::free};
+    pixel_memory spare_{nullptr, &std::free};
+};
+
+std::int32_t subtracted_black(const conversion_options& options, std::int32_t black) {
+    return options.thermal_comp != 0 ? black : 0;
+}
+
 status interpolate_in_place(conversion& image, std::int32_t black, const finished_rows* after) {
-    const camera_info& camera = image.camera;
-    const int top = image_border;
-    const int bottom = camera.height - image_border;
-    if (camera.height < 2 * image_border + 1 || camera.width <= 0) return status::ok();
-    const int threads = image.speed.threads;
-    const int bands = piece_count(bottom - top, threads);
-    const interpolation_job job{make_neighbour_plan(camera, image.speed.wide_vectors),
-                                low_light_bias(image.options),
-                                std::min(camera.color_count, 4),
-                                camera.width,
-                                image,
-                                black,
-                                after};
-    const std::size_t per_band = window_values(job.width) + saved_values(job.width);
-    scratch_memory scratch = allocate_scratch(per_band * static_cast<std::size_t>(bands));
+    if (!has_interior(image.camera)) return status::ok();
+    band_interpolation work(image, black, after, false);
     // This memory stands in for the copy of the image, so lacking it is the same failure.
-    if (!scratch) return status::allocation_failed("image calloc failed", errno);
-    const auto band_scratch = [&](int index) { return scratch.get() + per_band * static_cast<std::size_t>(index); };
-    const auto band_saved = [&](int index) { return band_scratch(index) + window_values(job.width); };
-    for (int index = 0; index < bands; ++index) save_boundary_rows(job, band_of(top, bottom, bands, index), band_saved(index));
-    if (after) after->begin(bands);
-    run_pieces(bands, threads, [&](int index) {
-        interpolate_band(job, index, band_of(top, bottom, bands, index), band_scratch(index), band_saved(index));
-    });
+    if (!work.allocate()) return status::allocation_failed("image calloc failed", errno);
+    for (int index = 0; index < work.bands(); ++index) work.save_boundary_rows(index, nullptr);
+    if (after) after->begin(work.bands());
+    run_pieces(work.bands(), image.speed.threads, [&](int index) { work.run(index, nullptr); });
     return status::ok();
 }
+
+interpolation_after_store::interpolation_after_store(const conversion& target, const finished_rows* after)
+    : image_(target), after_(after) {}
+
+interpolation_after_store::~interpolation_after_store() = default;
+
+bool interpolation_after_store::begin(std::int32_t black) {
+    if (!has_interior(image_.camera)) return false;
+    auto work = std::make_unique<band_interpolation>(image_, subtracted_black(image_.options, black), after_, true);
+    // Without the room, interpolation afterwards reports the failure where it always did.
+    if (!work->allocate()) return false;
+    work_ = std::move(work);
+    if (after_) after_->begin(work_->bands());
+    return true;
+}
+
+row_band interpolation_after_store::rows() const { return work_->covered(); }
+
+int interpolation_after_store::bands() const { return work_->bands(); }
+
+void interpolation_after_store::run(int index, const row_store& store) {
+    work_->save_boundary_rows(index, &store);
+    work_->run(index, &store);
+    ++finished_;
+}
+
+bool interpolation_after_store::done() const { return work_ && finished_ == work_->bands(); }
 
 }  // namespace rawvane

@@ -1,8 +1,10 @@
 // Fills in the missing mosaic colours of every pixel inside the image border.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "common/conversion.h"
 #include "common/status.h"
@@ -29,5 +31,33 @@ struct finished_rows {
 // their samples as loaded. Every interior row is handed to `after`, when given,
 // once it is final.
 status interpolate_in_place(conversion& image, std::int32_t black, const finished_rows* after = nullptr);
+
+// The black level that interpolation takes off the samples, for a loader's `black`:
+// none where the options turn the subtraction off.
+std::int32_t subtracted_black(const conversion_options& options, std::int32_t black);
+
+class band_interpolation;
+
+// The same interpolation, run by a loader that knows the black level before it
+// stores any sample, on each band as soon as it is stored (`store_rows_in_bands`).
+// Any split gives the same picture as `interpolate_in_place` with the black level
+// that `subtracted_black` gives for the loader's, and `after` is handed the same rows.
+class interpolation_after_store final : public band_follow_up {
+public:
+    explicit interpolation_after_store(const conversion& target, const finished_rows* after = nullptr);
+    ~interpolation_after_store() override;
+
+    bool begin(std::int32_t black) override;
+    row_band rows() const override;
+    int bands() const override;
+    void run(int index, const row_store& store) override;
+    bool done() const override;
+
+private:
+    const conversion& image_;
+    const finished_rows* after_;
+    std::unique_ptr<band_interpolation> work_;
+    std::atomic<int> finished_{0};
+};
 
 }  // namespace rawvane

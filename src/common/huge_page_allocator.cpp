@@ -1,5 +1,6 @@
 #include "common/huge_page_allocator.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
 
@@ -23,6 +24,43 @@ void* allocate_huge_pages(std::size_t bytes) {
     // Only advice: without huge pages the memory works the same, just slower to fault in.
     madvise(memory, bytes, MADV_HUGEPAGE);
     return memory;
+}
+
+huge_page_arena::huge_page_arena(std::size_t bytes) {
+    if (bounds_checked_build || bytes == 0) return;
+    // One huge page more than asked for, so that a huge-page-aligned start lies inside.
+    const std::size_t pages = (bytes + least_mapped_bytes - 1) / least_mapped_bytes;
+    if (pages > static_cast<std::size_t>(-1) / least_mapped_bytes - 1) return;
+    mapped_ = (pages + 1) * least_mapped_bytes;
+    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping_ == MAP_FAILED) {
+        mapping_ = nullptr;
+        return;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(mapping_);
+    start_ = static_cast<char*>(mapping_) + (least_mapped_bytes - at % least_mapped_bytes) % least_mapped_bytes;
+    size_ = pages * least_mapped_bytes;
+    madvise(start_, size_, MADV_HUGEPAGE);
+}
+
+huge_page_arena::~huge_page_arena() {
+    if (mapping_) munmap(mapping_, mapped_);
+}
+
+void* huge_page_arena::take(std::size_t bytes) {
+    // Each array on a cache line of its own, so that threads filling neighbours do not share one.
+    constexpr std::size_t line = 64;
+    if (bytes > size_) return nullptr;
+    const std::size_t rounded = (bytes + line - 1) / line * line;
+    const std::size_t at = used_.fetch_add(rounded);
+    if (at > size_ || rounded > size_ - at) return nullptr;
+    return start_ + at;
+}
+
+bool huge_page_arena::holds(const void* memory) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(memory);
+    const auto start = reinterpret_cast<std::uintptr_t>(start_);
+    return start_ && at >= start && at - start < size_;
 }
 
 void release_huge_pages(void* memory, std::size_t bytes) {

@@ -107,20 +107,36 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const hu
 
 }  // namespace
 
+namespace {
+
+// The codes a segment is given room for: its share of them and a quarter more,
+// and its first codes, which are noted before the meeting. A segment that
+// decodes more grows its array.
+std::size_t reserved_codes(std::int64_t count, std::size_t parts) {
+    const auto codes = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+    const std::size_t share = codes / parts;
+    return std::min(codes, share + share / 4 + meeting_window);
+}
+
+}  // namespace
+
 split_differences::split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream,
                                      std::int64_t count, int pairs, int threads)
-    : table_(table), stream_(stream), segments_(2 * static_cast<std::size_t>(std::max(pairs, 1))) {
+    : table_(table),
+      stream_(stream),
+      arena_(2 * static_cast<std::size_t>(std::max(pairs, 1)) *
+             reserved_codes(count, 2 * static_cast<std::size_t>(std::max(pairs, 1))) * sizeof(std::int16_t)),
+      segments_(2 * static_cast<std::size_t>(std::max(pairs, 1))) {
     const std::uint64_t bytes = stream.size();
     const std::uint64_t parts = segments_.size();
     const auto begin = [&](std::uint64_t index) { return bytes * index / parts * 8; };
-    const auto stop = [&](std::uint64_t index) { return index + 1 < parts ? begin(index + 1) : bytes * 8; };
     for (std::uint64_t k = 0; k < parts; ++k) {
         segment& part = segments_[k];
         part.end = begin(k);
-        // About as many codes as a segment holds at four bits a code; more only grow the buffer.
-        part.differences.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), (stop(k) - begin(k)) / 4 + meeting_window)));
+        part.differences = decltype(part.differences)(huge_page_allocator<std::int16_t>(&arena_));
+        part.differences.reserve(reserved_codes(count, parts));
     }
+    const auto stop = [&](std::uint64_t index) { return index + 1 < parts ? begin(index + 1) : bytes * 8; };
     run_pieces(static_cast<int>(parts / 2), threads, [&](int index) {
         const auto k = 2 * static_cast<std::uint64_t>(index);
         decode_pair(segments_[k], segments_[k + 1], table_, stream_, stop(k), stop(k + 1), count);

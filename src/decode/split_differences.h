@@ -52,6 +52,8 @@ private:
 
     const huff_lookup& table_;
     std::span<const std::uint8_t> stream_;
+    // The segments' codes, in one mapping of huge pages; it outlives the segments.
+    huge_page_arena arena_;
     std::vector<segment> segments_;
     std::vector<piece> pieces_;
     std::uint64_t bits_used_ = 0;

@@ -27,7 +27,7 @@ void* allocate_huge_pages(std::size_t bytes) {
 }
 
 huge_page_arena::huge_page_arena(std::size_t bytes) {
-    if (bounds_checked_build || bytes == 0) return;
+    if (!mapped(bytes)) return;
     // One huge page more than asked for, so that a huge-page-aligned start lies inside.
     const std::size_t pages = (bytes + least_mapped_bytes - 1) / least_mapped_bytes;
     if (pages > static_cast<std::size_t>(-1) / least_mapped_bytes - 1) return;
@@ -61,6 +61,18 @@ bool huge_page_arena::holds(const void* memory) const {
     const auto at = reinterpret_cast<std::uintptr_t>(memory);
     const auto start = reinterpret_cast<std::uintptr_t>(start_);
     return start_ && at >= start && at - start < size_;
+}
+
+scratch_buffer::scratch_buffer(std::size_t count, std::size_t size)
+    : pages_(size != 0 && count <= static_cast<std::size_t>(-1) / size ? count * size : 0) {
+    memory_ = pages_.take(count * size);
+    if (memory_) return;
+    memory_ = std::calloc(count, size);
+    from_heap_ = true;
+}
+
+scratch_buffer::~scratch_buffer() {
+    if (from_heap_) std::free(memory_);
 }
 
 void release_huge_pages(void* memory, std::size_t bytes) {

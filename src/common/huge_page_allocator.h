@@ -24,6 +24,7 @@ void release_huge_pages(void* memory, std::size_t bytes);
 // from the heap.
 class huge_page_arena {
 public:
+    // Holds nothing below a huge page, where a mapping of its own gains nothing.
     explicit huge_page_arena(std::size_t bytes);
     ~huge_page_arena();
     huge_page_arena(const huge_page_arena&) = delete;
@@ -39,6 +40,24 @@ private:
     char* start_ = nullptr;  // the mapping's first huge-page boundary
     std::size_t size_ = 0;
     std::atomic<std::size_t> used_{0};
+};
+
+// Zeroed scratch of `count` elements of `size` bytes for one stage: on huge
+// pages of its own where it fills at least one, from the heap otherwise; null
+// when there is no room for it.
+class scratch_buffer {
+public:
+    scratch_buffer(std::size_t count, std::size_t size);
+    ~scratch_buffer();
+    scratch_buffer(const scratch_buffer&) = delete;
+    scratch_buffer& operator=(const scratch_buffer&) = delete;
+
+    void* get() const { return memory_; }
+
+private:
+    huge_page_arena pages_;
+    void* memory_ = nullptr;
+    bool from_heap_ = false;
 };
 
 // Arrays from `arena`, when given and while it has room, otherwise from

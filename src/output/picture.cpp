@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/huge_page_allocator.h"
+
 namespace rawvane {
 
 namespace {
@@ -57,7 +59,8 @@ status convert_in_chunks(const conversion& job, std::size_t row_bytes, const cha
     // A picture of two chunks needs no more room than its own rows.
     const std::size_t buffer_rows = std::min(static_cast<std::size_t>(std::max(height, 1)),
                                              static_cast<std::size_t>(chunks.buffers * chunks.rows));
-    auto* buffer = static_cast<std::uint8_t*>(std::calloc(buffer_rows, row_bytes));
+    const scratch_buffer rows(buffer_rows, row_bytes);
+    auto* buffer = static_cast<std::uint8_t*>(rows.get());
     if (!buffer) return status::allocation_failed(failure_text, errno);
     const auto row = [&](int y) { return buffer + row_bytes * chunks.buffer_row(y); };
     const auto convert = [&](int y) { fill(y, row(y)); };
@@ -82,7 +85,6 @@ status convert_in_chunks(const conversion& job, std::size_t row_bytes, const cha
             run_rows_beside(next.first, next.end, threads, convert, hand_on);
         }
     }
-    std::free(buffer);
     return taken;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/huge_page_allocator.h"
 #include "common/parallel.h"
 #include "process/interpolation_kernel.h"
 
@@ -40,13 +41,6 @@ struct interpolation_job {
 std::size_t window_values(int width) { return static_cast<std::size_t>(window_rows) * static_cast<std::size_t>(width); }
 std::size_t saved_values(int width) { return static_cast<std::size_t>(boundary_rows) * static_cast<std::size_t>(width); }
 
-using scratch_memory = std::unique_ptr<std::int32_t, decltype(&std::free)>;
-using pixel_memory = std::unique_ptr<pixel, decltype(&std::free)>;
-
-template <typename T>
-std::unique_ptr<T, decltype(&std::free)> allocate_zeroed(std::size_t count) {
-    return {static_cast<T*>(std::calloc(count, sizeof(T))), &std::free};
-}
 
 bool has_interior(const camera_info& camera) { return camera.height >= 2 * image_border + 1 && camera.width > 0; }
 
@@ -71,9 +65,11 @@ public:
 
     // False when there is no room for the scratch.
     bool allocate() {
-        scratch_ = allocate_zeroed<std::int32_t>(per_band() * static_cast<std::size_t>(bands_));
-        if (stored_) spare_ = allocate_zeroed<pixel>(static_cast<std::size_t>(job_.width) * static_cast<std::size_t>(bands_));
-        return scratch_ && (!stored_ || spare_);
+        scratch_ = std::make_unique<scratch_buffer>(per_band() * static_cast<std::size_t>(bands_), sizeof(std::int32_t));
+        if (stored_)
+            spare_ = std::make_unique<scratch_buffer>(static_cast<std::size_t>(job_.width) * static_cast<std::size_t>(bands_),
+                                                      sizeof(pixel));
+        return scratch_->get() && (!stored_ || spare_->get());
     }
 
     row_band covered() const { return covered_; }
@@ -84,7 +80,9 @@ public:
     void save_boundary_rows(int index, const row_store* store) const {
         const row_band band = band_of(index);
         const int rows[boundary_rows] = {band.first - 2, band.first - 1, band.end, band.end + 1};
-        pixel* spare = spare_.get() + static_cast<std::size_t>(job_.width) * static_cast<std::size_t>(index);
+        pixel* spare = stored_ ? static_cast<pixel*>(spare_->get()) +
+                                     static_cast<std::size_t>(job_.width) * static_cast<std::size_t>(index)
+                               : nullptr;
         for (int k = 0; k < boundary_rows; ++k) {
             const pixel* source = job_.image.row(rows[k]);
             if (store) {
@@ -128,15 +126,17 @@ public:
 private:
     row_band band_of(int index) const { return rawvane::band_of(covered_.first, covered_.end, bands_, index); }
     std::size_t per_band() const { return window_values(job_.width) + saved_values(job_.width); }
-    std::int32_t* scratch(int index) const { return scratch_.get() + per_band() * static_cast<std::size_t>(index); }
+    std::int32_t* scratch(int index) const {
+        return static_cast<std::int32_t*>(scratch_->get()) + per_band() * static_cast<std::size_t>(index);
+    }
     std::int32_t* saved(int index) const { return scratch(index) + window_values(job_.width); }
 
     interpolation_job job_;
     row_band covered_;
     int bands_;
     bool stored_;
-    scratch_memory scratch_{nullptr, &std::free};
-    pixel_memory spare_{nullptr, &std::free};
+    std::unique_ptr<scratch_buffer> scratch_;
+    std::unique_ptr<scratch_buffer> spare_;
 };
 
 std::int32_t subtracted_black(const conversion_options& options, std::int32_t black) {

@@ -1,7 +1,7 @@
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "common/huge_page_allocator.h"
 #include "output/byte_store.h"
 #include "output/picture.h"
 #include "output/sample_limit.h"
@@ -46,8 +46,8 @@ status write_psd(const conversion& job, std::FILE* out) {
 
     // The file holds each colour as one plane, so the whole picture is built first.
     const auto count = static_cast<std::size_t>(picture_pixel_count(camera));
-    // calloc checks count x size for overflow itself.
-    auto* planes = static_cast<std::uint8_t*>(std::calloc(count, bytes_per_pixel));
+    const scratch_buffer picture(count, bytes_per_pixel);
+    auto* planes = static_cast<std::uint8_t*>(picture.get());
     if (!planes) return status::allocation_failed("psd calloc failed", errno);
     const auto width = static_cast<std::size_t>(picture_width(camera));
     run_in_bands(0, picture_height(camera), job.speed.threads, [&](int first, int end) {
@@ -66,9 +66,7 @@ status write_psd(const conversion& job, std::FILE* out) {
             });
         }
     });
-    const status written = write_bytes(out, planes, bytes_per_pixel * count);
-    std::free(planes);
-    return written;
+    return write_bytes(out, planes, bytes_per_pixel * count);
 }
 
 }  // namespace rawvane

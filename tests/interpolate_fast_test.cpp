@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
 #include "common/state.h"
+#include "common/stored_rows.h"
 #include "driver/pipeline.h"
 #include "process/interpolate.h"
 #include "support/reference_interpolation.h"
@@ -82,6 +84,21 @@ protected:
     std::vector<std::uint16_t> in_place(std::int32_t black = 0) {
         use_buffers();
         EXPECT_TRUE(interpolate_in_place(job, black).is_ok());
+        return picture_;
+    }
+    // The picture of a loader that stores the mosaic's rows, each band into a
+    // zeroed image and interpolated as soon as it is stored.
+    std::vector<std::uint16_t> after_store(std::int32_t black, const finished_rows* after) {
+        picture_.assign(mosaic_.size(), 0);
+        job.image = reinterpret_cast<pixel*>(picture_.data());
+        interpolation_after_store follow(job, after);
+        job.follow_up = &follow;
+        const auto width = static_cast<std::size_t>(job.camera.width);
+        store_rows_in_bands(job, black, [&](int row, pixel* out) {
+            std::memcpy(out, mosaic_.data() + static_cast<std::size_t>(row) * width * 4, width * sizeof(pixel));
+        });
+        job.follow_up = nullptr;
+        EXPECT_TRUE(follow.done());
         return picture_;
     }
     // The reference over the mosaic after the black level's own subtraction.
@@ -190,6 +207,37 @@ TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
             SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", " << threads << " threads");
             speed.threads = threads;
             ASSERT_EQ(in_place(), expected) << "in place";
+        }
+    }
+}
+
+// Each band interpolated as soon as a loader has stored it gives the picture of
+// interpolating the whole image afterwards, for any split into bands, with the
+// black level taken off only where the options ask for it; every interior row
+// is handed on once, the border's never.
+TEST_F(FastInterpolation, InterpolatingEachBandAsItIsStoredIsInterpolatingAfterwards) {
+    for (const auto& pattern : {patterns[0], patterns[5], patterns[7]}) {
+        for (const int threads : {1, 3, 7}) {
+            for (std::int32_t black : {0, 400}) {
+                for (std::int32_t thermal : {1, 0}) {
+                    SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", " << threads
+                                                    << " threads, black " << black << ", thermal " << thermal);
+                    speed.threads = threads;
+                    options.thermal_comp = thermal;
+                    make_scene(141, 30, pattern, scenes[1].sample, static_cast<std::uint32_t>(black + thermal));
+                    const auto expected = in_place(thermal ? black : 0);
+                    std::vector<std::vector<int>> handed;
+                    const finished_rows after{
+                        [&](int pieces) { handed.assign(static_cast<std::size_t>(pieces), std::vector<int>(141)); },
+                        [&](int piece, int row) { ++handed[static_cast<std::size_t>(piece)][static_cast<std::size_t>(row)]; }};
+                    ASSERT_EQ(after_store(black, &after), expected);
+                    for (int row = 0; row < job.camera.height; ++row) {
+                        int times = 0;
+                        for (const auto& piece : handed) times += piece[static_cast<std::size_t>(row)];
+                        ASSERT_EQ(times, row >= 4 && row < job.camera.height - 4 ? 1 : 0) << "row " << row;
+                    }
+                }
+            }
         }
     }
 }

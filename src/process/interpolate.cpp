@@ -147,7 +147,8 @@ status interpolate_in_place(conversion& image, std::int32_t black, const finishe
     band_interpolation work(image, black, after, false);
     // This memory stands in for the copy of the image, so lacking it is the same failure.
     if (!work.allocate()) return status::allocation_failed("image calloc failed", errno);
-    for (int index = 0; index < work.bands(); ++index) work.save_boundary_rows(index, nullptr);
+    // Every band's boundary rows are saved before any band is written.
+    run_pieces(work.bands(), image.speed.threads, [&](int index) { work.save_boundary_rows(index, nullptr); });
     if (after) after->begin(work.bands());
     run_pieces(work.bands(), image.speed.threads, [&](int index) { work.run(index, nullptr); });
     return status::ok();

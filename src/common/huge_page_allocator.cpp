@@ -67,7 +67,8 @@ scratch_buffer::scratch_buffer(std::size_t count, std::size_t size)
     : pages_(size != 0 && count <= static_cast<std::size_t>(-1) / size ? count * size : 0) {
     memory_ = pages_.take(count * size);
     if (memory_) return;
-    memory_ = std::calloc(count, size);
+    // Room for one element at least, so that an empty buffer is not taken for a failed one.
+    memory_ = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
     from_heap_ = true;
 }
 

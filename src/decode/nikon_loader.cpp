@@ -19,6 +19,7 @@
 #include "decode/nikon_code_table.h"
 #include "decode/pixel_store.h"
 #include "decode/split_differences.h"
+#include "decode/stream_bits.h"
 
 namespace rawvane {
 
@@ -228,21 +229,38 @@ status read_compressed(conversion& job, int row_samples) {
     return reader.stream_status();
 }
 
+// Stores a row of plain 12-bit samples from `bits`, and passes over the extra ones after it.
+template <typename Bits>
+void store_plain_row(const camera_info& camera, int row, int extra_samples, Bits& bits, pixel* out) {
+    const auto shifts = row_channel_shifts(camera, row);
+    for (int col = 0; col < camera.width; ++col)
+        store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(bits.take(12) * 4));
+    for (int extra = 0; extra < extra_samples; ++extra) bits.take(12);
+}
+
 status read_uncompressed(conversion& job, int extra_samples) {
     const camera_info& camera = job.camera;
     seek_to(job.input, camera.sub_ifd_offset + uncompressed_start_field);
     seek_to(job.input, file_offset(get_u32(job.input, camera.byte_order)) + uncompressed_start_skip);
+    const std::int64_t start = job.input.tell();
     bit_reader reader(job.input, camera.ff_stuffing != 0);
     reader.start();
-    local_bits bits(reader);
-    const int width = camera.width;
-    for (int row = 0; row < camera.height; ++row) {
-        pixel* out = job.row(row);
-        const auto shifts = row_channel_shifts(camera, row);
-        for (int col = 0; col < width; ++col)
-            store_sole_sample(out[col], shifts[col & 1], static_cast<std::uint16_t>(bits.take(12) * 4));
-        for (int extra = 0; extra < extra_samples; ++extra) bits.take(12);
+    // Without stuffing every row starts at a bit of its own that its number
+    // gives, so the rows are read in bands at once; the stream sets no black
+    // level, so the work after loading follows each band.
+    if (!camera.ff_stuffing && job.speed.threads > 1) {
+        const std::span<const std::uint8_t> file = job.input.bytes();
+        const std::span<const std::uint8_t> stream = file.subspan(std::min(static_cast<std::size_t>(start), file.size()));
+        const auto row_bits = std::uint64_t{12} * static_cast<std::uint64_t>(camera.width + extra_samples);
+        store_rows_in_bands(job, camera.black, [&](int row, pixel* out) {
+            stream_bits bits(stream, static_cast<std::uint64_t>(row) * row_bits);
+            store_plain_row(camera, row, extra_samples, bits, out);
+        });
+        reader.resume_unstuffed(start, static_cast<std::uint64_t>(std::max(camera.height, 0)) * row_bits);
+        return reader.stream_status();
     }
+    local_bits bits(reader);
+    for (int row = 0; row < camera.height; ++row) store_plain_row(camera, row, extra_samples, bits, job.row(row));
     bits.store();
     return reader.stream_status();
 }

@@ -217,7 +217,7 @@ TEST_F(FastInterpolation, AnyThreadCountGivesTheSamePicture) {
 // is handed on once, the border's never.
 TEST_F(FastInterpolation, InterpolatingEachBandAsItIsStoredIsInterpolatingAfterwards) {
     for (const auto& pattern : {patterns[0], patterns[5], patterns[7]}) {
-        for (const int threads : {1, 3, 7}) {
+        for (const int threads : {2, 3, 7}) {
             for (std::int32_t black : {0, 400}) {
                 for (std::int32_t thermal : {1, 0}) {
                     SCOPED_TRACE(::testing::Message() << std::hex << pattern.pattern << std::dec << ", " << threads

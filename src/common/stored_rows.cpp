@@ -7,7 +7,8 @@ namespace rawvane {
 void store_rows_in_bands(const conversion& job, std::int32_t black, const row_store& store) {
     const int height = job.camera.height;
     const int threads = job.speed.threads;
-    if (band_follow_up* follow = job.follow_up; follow && follow->begin(black)) {
+    // With one thread the work follows over the whole image, as it always did.
+    if (band_follow_up* follow = job.follow_up; follow && threads > 1 && follow->begin(black)) {
         // The few rows outside the bands are stored first; no band writes them.
         const row_band covered = follow->rows();
         for (int row = 0; row < covered.first; ++row) store(row, job.row(row));

@@ -38,8 +38,8 @@ public:
 };
 
 // Stores every image row of `job` through `store`, in bands over its threads;
-// with the conversion's follow-up (when it has one and it can take samples of
-// black level `black`), each band followed by its work.
+// with more than one thread and the conversion's follow-up (when it has one and
+// it can take samples of black level `black`), each band followed by its work.
 void store_rows_in_bands(const conversion& job, std::int32_t black, const row_store& store);
 
 }  // namespace rawvane

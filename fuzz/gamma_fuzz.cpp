@@ -15,33 +15,14 @@
 #include "common/vector_width.h"
 #include "output/gamma_term.h"
 #include "output/ppm_pixels.h"
+#include "input_bytes.h"
 
 namespace {
 
 using namespace rawvane;
+using fuzzing::input_bytes;
 
 constexpr int most_spans = 8;
-
-class input_bytes {
-public:
-    input_bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    bool empty() const { return size_ == 0; }
-
-    // Little-endian, 0 past the end.
-    std::uint64_t take(int bytes) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < bytes && size_ > 0; ++i, ++data_, --size_) value |= std::uint64_t{*data_} << (8 * i);
-        return value;
-    }
-    double any_double() { return std::bit_cast<double>(take(8)); }
-    // In [0, 1].
-    double fraction(int bytes) { return static_cast<double>(take(bytes)) / std::exp2(8 * bytes); }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
 
 struct picture_settings {
     double gamma;

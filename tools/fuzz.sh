@@ -29,6 +29,11 @@ case $target in
     split) settings=(-max_len=65536) ;;
     blocks) settings=(-max_len=8192) ;;  # the target reads the first 8 KiB
     gamma) settings=(-max_len=32768) ;;
+    # The differential and command-line targets start from their own corpus alone.
+    codes) settings=(-max_len=8192); seed_dir= ;;
+    interpolate) settings=(-max_len=32768); seed_dir= ;;
+    vectors) settings=(-max_len=16384); seed_dir= ;;
+    options) settings=(-max_len=4096); seed_dir= ;;
 esac
 
 corpora=()

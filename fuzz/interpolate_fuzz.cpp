@@ -1,11 +1,11 @@
 // Fuzz target: the banded, in-place interpolation against the plain one that
 // works pixel by pixel, on a small mosaic the input gives. The first bytes
-// choose the mosaic pattern (a camera's, or any with four colours), the size,
-// the black level, the low-light setting and the thread count; the samples
-// follow. The fast version runs with the baseline loops on one thread and with
-// the widest loops the processor has on several, handing each finished row on;
-// any pixel that differs from the plain one's, or a row handed on other than
-// once, stops the run.
+// choose the mosaic pattern (one the tests use, or any with four colours), the
+// size, the black level, the low-light setting and the thread count; the
+// samples follow. The fast version runs with the baseline loops on one thread
+// and with the widest loops the processor has on several, handing each
+// finished row on; any pixel that differs from the plain one's, or a row
+// handed on other than once, stops the run.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "driver/pipeline.h"
 #include "input_bytes.h"
 #include "process/interpolate.h"
+#include "support/mosaic_patterns.h"
 #include "support/reference_interpolation.h"
 #include "support/test_conversion.h"
 
@@ -25,17 +26,8 @@ namespace {
 
 using namespace rawvane;
 using fuzzing::input_bytes;
-
-struct mosaic_pattern {
-    std::uint32_t pattern;
-    int colors;
-};
-
-// Those of the camera table.
-constexpr mosaic_pattern camera_patterns[] = {
-    {0x94949494, 3}, {0x16161616, 3}, {0xb4b4b4b4, 4}, {0xe1e4e1e4, 4},
-    {0x1e4e1e4e, 4}, {0x1b4e4b1e, 4}, {0x1e4b4e1b, 4}, {0xee14ee14, 4},
-};
+using testing::mosaic_pattern;
+using testing::mosaic_patterns;
 
 // Rows longer than the few hundred pixels a row is worked through at a time, and
 // still a small picture.
@@ -99,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     camera_info shape;
     const std::uint64_t choice = in.take(1);
     const mosaic_pattern pattern =
-        choice < std::size(camera_patterns) ? camera_patterns[choice] : mosaic_pattern{static_cast<std::uint32_t>(in.take(4)), 4};
+        choice < std::size(mosaic_patterns) ? mosaic_patterns[choice] : mosaic_pattern{static_cast<std::uint32_t>(in.take(4)), 4};
     shape.cfa_pattern = pattern.pattern;
     shape.color_count = pattern.colors;
     shape.width = static_cast<int>(in.take(2) % (widest + 1));

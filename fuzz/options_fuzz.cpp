@@ -36,16 +36,17 @@ void expect(bool holds) {
     if (!holds) std::abort();
 }
 
-// A folder of its own with a few small files that are no camera's, one inside a
-// subfolder, an empty one and an empty subfolder; removed when the run ends.
+// A folder of its own with a few small files that are no camera's (one of them a
+// byte order and no more), one inside a subfolder, an empty one and an empty
+// subfolder; removed when the run ends.
 const fs::path& scratch_folder() {
     static const fs::path folder = [] {
         std::string name = (fs::temp_directory_path() / "rawvane-options-XXXXXX").string();
         expect(::mkdtemp(name.data()) != nullptr);
-        const fs::path made = name;
+        fs::path made = name;
         fs::create_directories(made / "folder" / "empty");
         std::ofstream(made / "tiny.crw") << "not a raw file\n";
-        std::ofstream(made / "folder" / "inside.crw") << "II*\0\x08";
+        std::ofstream(made / "folder" / "inside.crw") << "II*";
         std::ofstream(made / "empty.crw").flush();
         std::atexit([] {
             std::error_code ignored;

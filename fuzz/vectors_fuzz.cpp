@@ -10,6 +10,7 @@
 // Any value that differs stops the run; on a processor without AVX2 both builds
 // are the baseline one and the run only checks that nothing crashes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,8 @@ std::vector<std::uint16_t> pixels_from(input_bytes& in, std::size_t count, bool 
 // differs between a vector and a scalar multiplication; nothing after reads it.
 bool same_values(const double* a, const double* b, int count) {
     for (int i = 0; i < count; ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i]) && !(std::isnan(a[i]) && std::isnan(b[i])))
+            return false;
     return true;
 }
 

@@ -12,22 +12,15 @@
 #include "common/stored_rows.h"
 #include "driver/pipeline.h"
 #include "process/interpolate.h"
+#include "support/mosaic_patterns.h"
 #include "support/reference_interpolation.h"
 #include "support/conversion_fixture.h"
 
 namespace rawvane {
 namespace {
 
-struct pattern_case {
-    std::uint32_t pattern;
-    int colors;
-};
-
-// Every pattern of the camera table, and one whose other-colour rows hold the centre's colour.
-const pattern_case patterns[] = {
-    {0x94949494, 3}, {0x16161616, 3}, {0xb4b4b4b4, 4}, {0xe1e4e1e4, 4},
-    {0x1e4e1e4e, 4}, {0x1b4e4b1e, 4}, {0x1e4b4e1b, 4}, {0xee14ee14, 4},
-};
+using pattern_case = testing::mosaic_pattern;
+const auto& patterns = testing::mosaic_patterns;
 
 using sample_source = std::function<std::uint16_t(std::mt19937&, int row, int col)>;
 

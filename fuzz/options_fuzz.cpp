@@ -38,23 +38,35 @@ void expect(bool holds) {
 
 // A folder of its own with a few small files that are no camera's (one of them a
 // byte order and no more), one inside a subfolder, an empty one and an empty
-// subfolder; removed when the run ends.
-const fs::path& scratch_folder() {
-    static const fs::path folder = [] {
+// subfolder. Made once, removed when the process ends; every run must leave it
+// as it found it.
+class scratch_folder {
+public:
+    scratch_folder() {
         std::string name = (fs::temp_directory_path() / "rawvane-options-XXXXXX").string();
         expect(::mkdtemp(name.data()) != nullptr);
-        fs::path made = name;
-        fs::create_directories(made / "folder" / "empty");
-        std::ofstream(made / "tiny.crw") << "not a raw file\n";
-        std::ofstream(made / "folder" / "inside.crw") << "II*";
-        std::ofstream(made / "empty.crw").flush();
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(scratch_folder(), ignored);
-        });
-        return made;
-    }();
-    return folder;
+        path_ = name;
+        fs::create_directories(path_ / "folder" / "empty");
+        std::ofstream(path_ / "tiny.crw") << "not a raw file\n";
+        std::ofstream(path_ / "folder" / "inside.crw") << "II*";
+        std::ofstream(path_ / "empty.crw").flush();
+    }
+    ~scratch_folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    scratch_folder(const scratch_folder&) = delete;
+    scratch_folder& operator=(const scratch_folder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& scratch() {
+    static const scratch_folder folder;
+    return folder.path();
 }
 
 // Every entry of the folder with its kind, size and time of change.
@@ -72,12 +84,12 @@ std::string listing(const fs::path& folder) {
 }
 
 // A path inside the scratch folder however the argument reads: no leading '/', no "..".
-std::string confined(const std::string& argument) {
+std::string confined(const std::string& argument, const fs::path& folder) {
     std::string path = argument;
     for (std::size_t i = 0; i + 1 < path.size(); ++i)
         if (path[i] == '.' && path[i + 1] == '.') path[i + 1] = '_';
     path.erase(0, path.find_first_not_of('/') == std::string::npos ? path.size() : path.find_first_not_of('/'));
-    return (scratch_folder() / path).string();
+    return (folder / path).string();
 }
 
 // The run takes over the signals that end a program, so that it can remove what
@@ -154,13 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same options with every path the run could open or write under moved into the folder.
     const int folder = given_read.exit_status < 0 ? folder_argument(given, given_options) : -1;
-    for (int arg = 1; arg < given.argc(); ++arg)
-        if (arg == folder || (given_read.exit_status < 0 && arg >= given_read.first_file)) arguments[static_cast<std::size_t>(arg)] = confined(arguments[static_cast<std::size_t>(arg)]);
+    for (int arg = 1; arg < given.argc(); ++arg) {
+        std::string& argument = arguments[static_cast<std::size_t>(arg)];
+        if (arg == folder || (given_read.exit_status < 0 && arg >= given_read.first_file))
+            argument = confined(argument, scratch());
+    }
     command_line confined_line(arguments);
     conversion_options confined_options;
     const options_read expected = read_options(confined_line.argc(), confined_line.argv(), confined_options);
 
-    const std::string before = listing(scratch_folder());
+    const std::string before = listing(scratch());
     const int status = [&] {
         const saved_signal_handlers handlers;
         return run(confined_line.argc(), confined_line.argv());
@@ -169,6 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (confined_line.argc() <= 1) expect(status == 1);
     else if (expected.exit_status >= 0) expect(status == expected.exit_status);
     else expect(status == (expected.first_file < confined_line.argc() ? 2 : 0));
-    expect(listing(scratch_folder()) == before);
+    expect(listing(scratch()) == before);
     return 0;
 }

@@ -93,23 +93,30 @@ std::string confined(const std::string& argument, const fs::path& folder) {
 }
 
 // The run takes over the signals that end a program, so that it can remove what
-// it was writing; libFuzzer's own handlers for them (its timeouts among them) are
-// put back after each run.
-class saved_signal_handlers {
+// it was writing; libFuzzer's own handlers for them are put back after each run.
+// libFuzzer's timer, which looks for slow inputs, would end the process from the
+// run's handler, in whichever thread it arrives: it is ignored while the run
+// lasts, which leaves the run's clean-up out for it, and its handler is called
+// once the run is over, so that a slow run is still reported. One that never
+// ends is not.
+class libfuzzer_signals_kept {
 public:
-    saved_signal_handlers() {
+    libfuzzer_signals_kept() {
         for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-            ::sigaction(signal_number, nullptr, &saved_[signal_number]);
+            ::sigaction(signal_number, nullptr, &handlers_[signal_number]);
+        std::signal(SIGALRM, SIG_IGN);
     }
-    ~saved_signal_handlers() {
+    ~libfuzzer_signals_kept() {
         for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-            if (signal_number != SIGKILL && signal_number != SIGSTOP) ::sigaction(signal_number, &saved_[signal_number], nullptr);
+            if (signal_number != SIGKILL && signal_number != SIGSTOP) ::sigaction(signal_number, &handlers_[signal_number], nullptr);
+        const struct sigaction& timer = handlers_[SIGALRM];
+        if (timer.sa_handler != SIG_DFL && timer.sa_handler != SIG_IGN) std::raise(SIGALRM);
     }
-    saved_signal_handlers(const saved_signal_handlers&) = delete;
-    saved_signal_handlers& operator=(const saved_signal_handlers&) = delete;
+    libfuzzer_signals_kept(const libfuzzer_signals_kept&) = delete;
+    libfuzzer_signals_kept& operator=(const libfuzzer_signals_kept&) = delete;
 
 private:
-    struct sigaction saved_[NSIG] = {};
+    struct sigaction handlers_[NSIG] = {};
 };
 
 struct command_line {
@@ -177,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string before = listing(scratch());
     const int status = [&] {
-        const saved_signal_handlers handlers;
+        const libfuzzer_signals_kept signals;
         return run(confined_line.argc(), confined_line.argv());
     }();
     expect(status == 0 || status == 1 || status == 2);

@@ -20,7 +20,6 @@
 #include "process/interpolate.h"
 #include "support/mosaic_patterns.h"
 #include "support/reference_interpolation.h"
-#include "support/test_conversion.h"
 
 namespace {
 
@@ -40,7 +39,8 @@ using samples = std::vector<std::uint16_t>;
 pixel* pixels_of(samples& values) { return reinterpret_cast<pixel*>(values.data()); }
 
 // The fast version's picture, and how often each row was handed on.
-samples interpolated(const camera_info& shape, const samples& mosaic, std::int32_t black, const speed_settings& speed) {
+samples interpolated(const conversion_options& options, const camera_info& shape, const samples& mosaic,
+                     std::int32_t black, const speed_settings& speed) {
     samples picture = mosaic;
     conversion fast(options, speed);
     fast.camera = shape;
@@ -58,14 +58,15 @@ samples interpolated(const camera_info& shape, const samples& mosaic, std::int32
 }
 
 // The plain version's, over the mosaic less the black level.
-samples plain(const camera_info& shape, const samples& mosaic, std::int32_t black) {
+samples plain(const conversion_options& options, const camera_info& shape, const samples& mosaic, std::int32_t black) {
     samples picture = mosaic;
-    camera = shape;
-    camera.black = black;
-    image = pixels_of(picture);
+    const speed_settings speed;
+    conversion job(options, speed);
+    job.camera = shape;
+    job.camera.black = black;
+    job.image = pixels_of(picture);
     subtract_black(job);
-    testing::reference_interpolate();
-    image = nullptr;
+    testing::reference_interpolate(job);
     return picture;
 }
 
@@ -99,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shape.width > 0) shape.height = std::min(shape.height, most_pixels / shape.width);
     const auto black = static_cast<std::int32_t>(flags & 1 ? in.take(2) : 0);
     // Any setting, or one of those the clamp leaves as they are.
+    conversion_options options;
     options.low_light = static_cast<std::int32_t>(flags & 2 ? in.take(4) : in.take(2) % 7169);
     const int threads = 1 + static_cast<int>(in.take(1) % most_threads);
 
@@ -114,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static const bool wide_available = speed_settings::from_environment().wide_vectors;
-    const samples expected = plain(shape, mosaic, black);
-    const samples baseline = interpolated(shape, mosaic, black, {1, false, true});
-    const samples widest_loops = interpolated(shape, mosaic, black, {threads, wide_available, true});
+    const samples expected = plain(options, shape, mosaic, black);
+    const samples baseline = interpolated(options, shape, mosaic, black, {1, false, true});
+    const samples widest_loops = interpolated(options, shape, mosaic, black, {threads, wide_available, true});
     if (!same_picture(shape, baseline, expected, black == 0) || !same_picture(shape, widest_loops, expected, black == 0))
         std::abort();
     return 0;

@@ -105,8 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int threads = 1 + static_cast<int>(in.take(1) % most_threads);
 
     // Each pixel's sample in its own channel; the others hold values no stage may
-    // read, or 0, as a loader leaves them, where the black level is taken off them too.
-    samples mosaic(static_cast<std::size_t>(shape.height) * static_cast<std::size_t>(shape.width) * 4);
+    // read, or 0, as a loader leaves them, where the black level is taken off them
+    // too. Room for one pixel at least, so that a picture of none still points at
+    // memory, as an allocated image does.
+    samples mosaic(std::max<std::size_t>(static_cast<std::size_t>(shape.height) * static_cast<std::size_t>(shape.width), 1) * 4);
     for (int row = 0; row < shape.height; ++row) {
         for (int col = 0; col < shape.width; ++col) {
             std::uint16_t* p = &mosaic[(static_cast<std::size_t>(row) * static_cast<std::size_t>(shape.width) + static_cast<std::size_t>(col)) * 4];

@@ -1,9 +1,7 @@
 // Writes the fuzz seed corpus, small files of every camera and raw data form:
 // under identify/, each camera's file with two rows of raw data; under
 // convert/, the option bytes the conversion target reads and then the file
-// with as many rows as that target loads, each camera with two choices of
-// options between them covering the writers, -bw and edge values of gamma
-// and brightness.
+// with as many rows as that target loads, each camera with every switch.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -39,18 +37,20 @@ int main(int argc, char** argv) {
         const auto file = rawvane::testing::short_camera_file(name, 2);
         if (!write_seed(identify / name, file.bytes)) return 1;
         const auto loaded = rawvane::testing::short_camera_file(name, rawvane::fuzz_rows_loaded(file.width));
-        // Plain options with each writer in turn; then -bw, or a 48-bit
-        // writer, with the gamma and brightness tables walked through.
-        const std::uint8_t choices[][3] = {
-            {static_cast<std::uint8_t>(index % 3), 0, 0},
-            {static_cast<std::uint8_t>(index % 2 == 0 ? 4 : 1 + index / 2 % 2),
-             static_cast<std::uint8_t>(index * 0x11 % 256), static_cast<std::uint8_t>(index * 5 % 64)},
-        };
-        for (const auto& choice : choices) {
+        // A mutation seldom lands on the option bytes of a long input, so
+        // every camera starts with every switch: each writer, -bw, no
+        // thermal compensation, no interpolation, the baseline loops, the
+        // tree walk, the exact gamma term; gamma, brightness, scalings and
+        // low light spread over their tables from camera to camera.
+        const std::uint8_t switches[] = {0, 1, 2, 4, 8 | 16, 32 | 1, 64 | 2, 128, 128 | 32 | 4};
+        for (int variant = 0; variant < static_cast<int>(std::size(switches)); ++variant) {
+            // The first variant keeps the default settings.
+            const int spread = variant == 0 ? 0 : variant * 0x37 + index * 0x11;
+            const std::uint8_t choice[] = {switches[variant], static_cast<std::uint8_t>(spread % 256),
+                                           static_cast<std::uint8_t>(spread / 4 % 64)};
             std::vector<std::uint8_t> seed = loaded.bytes;
             seed.insert(seed.begin(), std::begin(choice), std::end(choice));
-            if (!write_seed(convert / (name + "-" + std::to_string(seed[0]) + "-" + std::to_string(seed[1])), seed))
-                return 1;
+            if (!write_seed(convert / (name + "-" + std::to_string(variant)), seed)) return 1;
         }
         ++index;
     }

@@ -45,7 +45,7 @@ struct decoded_groups {
     std::vector<std::uint16_t> samples;  // group after group
     std::int64_t sum = 0;
     reader_end end{};
-    group_decoding report;
+    decoding_counts report;
 };
 
 // Every group's samples copied out; each store returns a sum of its group's
@@ -255,7 +255,7 @@ TEST_F(BlockGroups, SegmentsWithSeveralThreadsOnly) {
         speed.threads = s.threads;
         speed.huffman_tables = s.tables;
         memory_input input(job, file, true);
-        group_decoding report;
+        decoding_counts report;
         std::int64_t masked = 0;
         const decoder_trees trees(job.camera.trees);
         EXPECT_TRUE(decode_block_groups({job, input.bits, trees}, groups, [](int, std::uint16_t*) { return std::int64_t{0}; },

@@ -119,6 +119,13 @@ TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
     const auto stream = stream_cases().front();
     const walked_stream expected = walk(job, pool_, stream.bytes, stream.codes);
     const split_differences split(*lookup_, stream.bytes, stream.codes, 4, 4);
+    // In random bytes every segment that the codes reach is met, and gives a piece.
+    int reached = 0;
+    for (std::uint64_t k = 0; k < 8; ++k) reached += stream.bytes.size() * k / 8 * 8 < split.bits_used();
+    ASSERT_GT(reached, 2);
+    EXPECT_EQ(split.counts().segments, 8);
+    EXPECT_EQ(split.counts().meetings, reached - 1);
+    EXPECT_EQ(split.counts().pieces, reached);
     std::mt19937 random(5);
     for (int i = 0; i < 500; ++i) {
         const auto first = static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(stream.codes));
@@ -127,6 +134,16 @@ TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
         split.copy(first, n, got.data());
         ASSERT_TRUE(std::equal(got.begin(), got.end(), expected.differences.begin() + first)) << first << " + " << n;
     }
+}
+
+// Decoders started at byte boundaries in a stream of 7-bit codes never fall into
+// step with the true ones: the first segment is decoded through, alone.
+TEST_F(SplitDifferences, SegmentsThatNeverMeetLeaveOnePiece) {
+    const std::vector<std::uint8_t> zeros(20000, 0);
+    const split_differences split(*lookup_, zeros, 20000, 4, 4);
+    EXPECT_EQ(split.counts().segments, 8);
+    EXPECT_EQ(split.counts().meetings, 0);
+    EXPECT_EQ(split.counts().pieces, 1);
 }
 
 // The whole loader over a stream long enough to be cut into segments, on any number

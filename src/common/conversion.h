@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/decoding_counts.h"
 #include "common/input_file.h"
 #include "common/state.h"
 #include "common/status.h"
@@ -81,6 +82,8 @@ public:
     // The 24-bit writer's white level, when it was measured while interpolation
     // finished the rows; the writer measures it itself otherwise.
     std::optional<std::int32_t> white_level;
+    // What the loader's fast paths did.
+    decoding_counts decoding;
 
 private:
     // Set when `image` is the conversion's own buffer, of this many pixels.

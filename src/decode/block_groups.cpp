@@ -154,7 +154,7 @@ status decode_block_groups_serially(const block_source& source, const block_grou
 }
 
 status decode_block_groups_in_segments(const block_source& source, const block_groups& groups, int segments,
-                                       const group_store& store, std::int64_t& masked, group_decoding* report) {
+                                       const group_store& store, std::int64_t& masked, decoding_counts* report) {
     if (report) *report = {};
     const int threads = source.job.speed.threads;
     const auto tables = std::make_unique<lookups>();
@@ -192,7 +192,7 @@ status decode_block_groups_in_segments(const block_source& source, const block_g
 }
 
 status decode_block_groups(const block_source& source, const block_groups& groups, const group_store& store,
-                           std::int64_t& masked, group_decoding* report) {
+                           std::int64_t& masked, decoding_counts* report) {
     const auto stream_bytes = static_cast<std::int64_t>(reachable_end(groups, source.job.input.bytes()) -
                                                         static_cast<std::uint64_t>(std::max(groups.offset, 0)));
     return decode_block_groups_in_segments(

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "common/conversion.h"
+#include "common/decoding_counts.h"
 #include "common/status.h"
 #include "decode/bit_reader.h"
 #include "decode/huffman_tree.h"
@@ -35,13 +36,6 @@ struct block_groups {
 // but the group's own rows.
 using group_store = std::function<std::int64_t(int group, std::uint16_t* samples)>;
 
-// How a stream was decoded, for the tests that show which path was taken.
-struct group_decoding {
-    int segments = 1;  // 1: one decoder from the start
-    int pieces = 1;    // runs of blocks taken from different segments
-    int meetings = 0;  // segments that the true decoding met
-};
-
 // What the groups are decoded from: the conversion's input, read through `bits`,
 // with `trees` and the camera's sensor width.
 struct block_source {
@@ -55,7 +49,7 @@ struct block_source {
 // `block_decoder` reading every group would. Fails only for want of room for a
 // group's scratch.
 status decode_block_groups(const block_source& source, const block_groups& groups, const group_store& store,
-                           std::int64_t& masked, group_decoding* report = nullptr);
+                           std::int64_t& masked, decoding_counts* report = nullptr);
 
 // The same through one `block_decoder`, on the calling thread: the plain twin.
 status decode_block_groups_serially(const block_source& source, const block_groups& groups, const group_store& store,
@@ -66,6 +60,6 @@ status decode_block_groups_serially(const block_source& source, const block_grou
 // groups that do not start at sensor rows, or scratch that the blocks do not fill).
 status decode_block_groups_in_segments(const block_source& source, const block_groups& groups, int segments,
                                        const group_store& store, std::int64_t& masked,
-                                       group_decoding* report = nullptr);
+                                       decoding_counts* report = nullptr);
 
 }  // namespace rawvane

@@ -68,7 +68,7 @@ status load_compressed(conversion& job, const compressed_member& m) {
             black += store_sensor_row(job, first + j, m.first_column, samples, columns, 0x3FF, 16);
         }
         return black;
-    }, masked);
+    }, masked, &job.decoding);
     if (!decoded.is_ok()) return decoded;
     const std::int64_t masked_per_row = columns - camera.width;
     camera.black = average_black(camera.black + masked, 16,

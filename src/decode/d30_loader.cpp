@@ -83,7 +83,7 @@ status d30_read_crw(conversion& job) {
             black += store_sensor_row(job, row, -margin.left, sensor_row, sensor_width, 0xFFF, 4);
         }
         return black;
-    }, masked);
+    }, masked, &job.decoding);
     if (!decoded.is_ok()) return decoded;
     camera.black = average_black(camera.black + masked, 4,
                                  std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));

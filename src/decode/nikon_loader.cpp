@@ -177,12 +177,13 @@ void decode_serially(const conversion& job, bit_reader& reader, const huff_looku
 // The stream decoded in segments at once; then each row's start predictors in
 // order, and the rows in bands, each followed by the work after loading: the
 // stream sets no black level, so the one known before it stands.
-void decode_in_segments(const conversion& job, bit_reader& reader, const huff_lookup& table, int row_samples,
+void decode_in_segments(conversion& job, bit_reader& reader, const huff_lookup& table, int row_samples,
                         std::int64_t (&start_pred)[4], const tone_curve& curve, std::int64_t start,
                         std::span<const std::uint8_t> stream, int pairs) {
     const int height = job.camera.height;
     const split_differences split(table, stream, std::int64_t{height} * row_samples, pairs, job.speed.threads);
     reader.resume_unstuffed(start, split.bits_used());
+    job.decoding = split.counts();
     const auto first_code = [&](int row) { return std::int64_t{row} * row_samples; };
     std::vector<row_start> starts(static_cast<std::size_t>(height));
     for (int row = 0; row < height; ++row) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "common/decoding_counts.h"
 #include "common/huge_page_allocator.h"
 #include "decode/huffman_lookup.h"
 #include "decode/segment_join.h"
@@ -35,6 +36,13 @@ public:
 
     // How many bits the `count` codes take.
     std::uint64_t bits_used() const { return bits_used_; }
+
+    // How the codes were put together: from the segments, a piece of each that
+    // the true decoding met, and one of the first.
+    decoding_counts counts() const {
+        const auto pieces = static_cast<int>(pieces_.size());
+        return {static_cast<int>(segments_.size()), pieces, pieces - 1};
+    }
 
     // One segment's decoding.
     struct segment {

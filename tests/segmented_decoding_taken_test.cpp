@@ -53,5 +53,14 @@ TEST_P(SegmentedDecodingTaken, OnOneThreadOneDecoderReadsItAll) {
 INSTANTIATE_TEST_SUITE_P(Files, SegmentedDecodingTaken, ::testing::ValuesIn(segmented_files),
                          [](const auto& test_case) { return std::string(test_case.param); });
 
+// The Nikon streams are not stuffed, so the hot-loop reader of one decoder
+// takes every refill in a word but for the few within a word of the stream's end.
+TEST(WordRefillsOfTheNikonLoader, AllButAtTheEnd) {
+    for (const char* name : {"NikonD1", "NikonD1X", "NikonD1Uncompressed", "NikonD1XUncompressed"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(load_counts(name, 1).bytewise_refills, 4);
+    }
+}
+
 }  // namespace
 }  // namespace rawvane

@@ -100,6 +100,10 @@ public:
     int held_count() const { return count_; }
     // Data bytes made up past the end of the file since the start.
     std::int64_t bytes_past_end() const { return bytes_past_end_; }
+    // Refills, its own and its `local_bits`' since it was made, that took their
+    // bytes one at a time instead of in one word: only where a 0xFF byte is to be
+    // unstuffed or the file ends within the word.
+    std::int64_t bytewise_refills() const { return bytewise_refills_; }
 
 private:
     friend class local_bits;
@@ -119,6 +123,7 @@ private:
                 return;
             }
         }
+        ++bytewise_refills_;
         std::uint64_t word = buffer_;
         for (int i = 0; i < bytes; ++i) word = word << 8 | next_data_byte(input_, stuffing_, bytes_past_end_);
         buffer_ = static_cast<std::uint32_t>(word);
@@ -138,6 +143,7 @@ private:
     // up as 0xFF. They are the last ones taken, so the decoders have consumed
     // bits of them only once they number more bits than are still unread.
     std::int64_t bytes_past_end_ = 0;
+    std::int64_t bytewise_refills_ = 0;
 };
 
 // The reader's state copied into a decoder's hot loop, where it can stay in
@@ -154,6 +160,7 @@ public:
         buffer_ = reader_.buffer_;
         count_ = reader_.count_;
         past_end_ = reader_.bytes_past_end_;
+        bytewise_refills_ = reader_.bytewise_refills_;
         bytes_ = reader_.input_.cursor();
         last_refill_ = {bytes_.position, 0};
     }
@@ -164,6 +171,7 @@ public:
         reader_.count_ = count_ - 8 * returned;
         // Bytes made up past the end are the last ones taken: the first to go back.
         reader_.bytes_past_end_ = std::max<std::int64_t>(past_end_ - returned, 0);
+        reader_.bytewise_refills_ = bytewise_refills_;
         byte_cursor at = bytes_;
         if (returned > 0) {
             // They all came with the last refill, which began with fewer than 25 bits
@@ -191,6 +199,7 @@ private:
                 return;
             }
         }
+        ++bytewise_refills_;
         for (int i = 0; i < bytes; ++i) buffer_ = buffer_ << 8 | next_data_byte(bytes_, stuffing_, past_end_);
     }
 
@@ -202,6 +211,7 @@ private:
     bit_reader& reader_;
     bool stuffing_;
     std::int64_t past_end_;  // as `bit_reader`'s count of bytes made up past the end
+    std::int64_t bytewise_refills_;  // as `bit_reader`'s
     byte_cursor bytes_;
     refill_start last_refill_;
 };

@@ -178,7 +178,7 @@ status decode_block_groups_in_segments(const block_source& source, const block_g
         // Without the room to hold the segments, one decoder does it all.
         return decode_block_groups_serially(source, groups, store, masked);
     }
-    if (report) *report = {split->segments(), split->pieces(), split->meetings()};
+    if (report) *report = split->counts();
     resume_at(source.bits, file, groups.offset, split->end_position());
     std::atomic<std::int64_t> sum{0};
     const std::int32_t sensor_width = source.job.camera.sensor_width;

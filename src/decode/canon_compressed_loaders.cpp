@@ -70,6 +70,7 @@ status load_compressed(conversion& job, const compressed_member& m) {
         return black;
     }, masked, &job.decoding);
     if (!decoded.is_ok()) return decoded;
+    job.decoding.bytewise_refills += bits.bytewise_refills();
     const std::int64_t masked_per_row = columns - camera.width;
     camera.black = average_black(camera.black + masked, 16,
                                  std::int64_t{camera.height} * masked_per_row + m.margin_samples);

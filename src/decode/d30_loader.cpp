@@ -85,6 +85,7 @@ status d30_read_crw(conversion& job) {
         return black;
     }, masked, &job.decoding);
     if (!decoded.is_ok()) return decoded;
+    job.decoding.bytewise_refills += bits.bytewise_refills();
     camera.black = average_black(camera.black + masked, 4,
                                  std::int64_t{margin.left} * static_cast<std::uint32_t>(camera.height));
     // Group n takes its low bits from the sensor_width bytes at low_bits_offset + sensor_width * n.

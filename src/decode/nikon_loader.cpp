@@ -227,6 +227,7 @@ status read_compressed(conversion& job, int row_samples) {
         decode_in_segments(job, reader, differences, row_samples, start_pred, curve, start, stream, pairs);
     else
         decode_serially(job, reader, differences, row_samples, start_pred, curve);
+    job.decoding.bytewise_refills = reader.bytewise_refills();
     return reader.stream_status();
 }
 
@@ -263,6 +264,7 @@ status read_uncompressed(conversion& job, int extra_samples) {
     local_bits bits(reader);
     for (int row = 0; row < camera.height; ++row) store_plain_row(camera, row, extra_samples, bits, job.row(row));
     bits.store();
+    job.decoding.bytewise_refills = reader.bytewise_refills();
     return reader.stream_status();
 }
 

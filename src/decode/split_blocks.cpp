@@ -69,6 +69,7 @@ void decode_segment(segment& part, const block_reader& reader, std::int64_t limi
         decode_one(part, reader, bits);
     }
     part.end = bits.position();
+    part.bytewise_refills += bits.bytewise_refills();
 }
 
 // Decodes onto the end of `into` the blocks that start before `stop`, until it holds `limit`.
@@ -76,6 +77,7 @@ void decode_onward(segment& into, const block_reader& reader, std::uint64_t stop
     stuffed_bits bits(reader.file, into.end);
     while (decoded(into) < limit && bits.position() < stop) decode_one(into, reader, bits);
     into.end = bits.position();
+    into.bytewise_refills += bits.bytewise_refills();
 }
 
 // Carries the decoding of `current` on until it starts a block where one of the
@@ -90,6 +92,7 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const bl
         return true;
     });
     current.end = bits.position();
+    current.bytewise_refills += bits.bytewise_refills();
     return met;
 }
 
@@ -188,6 +191,12 @@ std::uint64_t split_blocks::end_of(const segment& source, std::int64_t block) co
         decode_block_differences(first_, second_, bits, ignored);
     }
     return bits.position();
+}
+
+decoding_counts split_blocks::counts() const {
+    std::int64_t bytewise_refills = 0;
+    for (const segment& part : segments_) bytewise_refills += part.bytewise_refills;
+    return {static_cast<int>(segments_.size()), static_cast<int>(pieces_.size()), meetings_, bytewise_refills};
 }
 
 std::vector<std::int32_t> split_blocks::carries(std::int64_t spacing) const {

@@ -40,6 +40,7 @@
 #include <span>
 #include <vector>
 
+#include "common/decoding_counts.h"
 #include "common/huge_page_allocator.h"
 #include "decode/huffman_lookup.h"
 #include "decode/segment_join.h"
@@ -66,12 +67,10 @@ public:
     // Where the bit after the `count` blocks lies, as `stuffed_bits` counts positions.
     std::uint64_t end_position() const { return end_; }
 
-    // How the blocks were put together: the pieces taken from segments, and how
-    // many segments the true decoding met (one less than the pieces, unless a
-    // segment had to be decoded through).
-    int segments() const { return static_cast<int>(segments_.size()); }
-    int pieces() const { return static_cast<int>(pieces_.size()); }
-    int meetings() const { return meetings_; }
+    // How the blocks were put together: the pieces taken from segments, how many
+    // segments the true decoding met (one less than the pieces, unless a segment
+    // had to be decoded through), and the segments' refills taken byte by byte.
+    decoding_counts counts() const;
 
     // One segment's decoding.
     struct segment {
@@ -81,6 +80,7 @@ public:
         std::vector<std::int32_t> carried;        // the sum of the first differences of blocks 0 to i
         std::vector<std::uint64_t> first_starts;  // where its first blocks start
         std::vector<std::uint64_t> checkpoints;   // where block i x checkpoint_spacing starts
+        std::int64_t bytewise_refills = 0;        // of its readers
     };
 
 private:

@@ -38,6 +38,10 @@ public:
         return 8 * (next_ - dropped) - static_cast<std::uint64_t>(count_);
     }
 
+    // Refills since it was made that took their bytes one at a time instead of in
+    // one word: only where a 0xFF byte is among them or the file ends within the word.
+    std::int64_t bytewise_refills() const { return bytewise_refills_; }
+
     // The data byte after the one at file position `at`, as the bit reader takes them.
     static std::uint64_t next_data_byte(std::span<const std::uint8_t> file, std::uint64_t at) {
         return at + (at + 1 < file.size() && file[static_cast<std::size_t>(at)] == 0xFF ? 2 : 1);
@@ -65,6 +69,7 @@ private:
                 return;
             }
         }
+        ++bytewise_refills_;
         for (int i = 0; i < bytes; ++i) take_byte();
     }
 
@@ -81,6 +86,7 @@ private:
     std::span<const std::uint8_t> file_;
     std::uint64_t next_;       // the first byte not yet looked at
     std::uint64_t marks_ = 0;  // in step with `buffer_`: the data bytes 0xFF
+    std::int64_t bytewise_refills_ = 0;
 };
 
 }  // namespace rawvane

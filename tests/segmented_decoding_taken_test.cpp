@@ -24,7 +24,9 @@ decoding_counts load_counts(const std::string& name, int threads) {
     conversion job(options, speed);
     job.input.open_memory(testing::generated_camera_file(name).bytes);
     EXPECT_TRUE(identify_input(job).is_ok()) << name;
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(load_image(job, name.c_str()).is_ok()) << name;
+    ::testing::internal::GetCapturedStderr();
     return job.decoding;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct stream_case {
     std::vector<std::uint8_t> bytes;
     std::int64_t data_ff_bytes;  // each followed by a stuffed byte where `stuffing`
 };
+
+void PrintTo(const stream_case& c, std::ostream* out) { *out << c.name; }
 
 // 100,000 random data bytes, none of them 0xFF but every `ff_spacing`th.
 stream_case stream(const std::string& name, bool stuffing, int ff_spacing) {

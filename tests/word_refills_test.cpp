@@ -91,7 +91,7 @@ TEST_P(WordRefills, HotLoopReader) {
 }
 
 TEST_P(WordRefills, StuffedStreamReader) {
-    if (!GetParam().stuffing) GTEST_SKIP() << "reads stuffed streams only";
+    // A stream without 0xFF bytes reads the same stuffed or not.
     stuffed_bits bits(GetParam().bytes, 0);
     read_all([&](int n) { bits.take(n); });
     expect_words(bits.bytewise_refills());

@@ -88,12 +88,13 @@ TEST(TableLookupTaken, CodesThatFitTheTableAreNeverWalked) {
 
 // ---- the AVX2 build of the vector loops -----------------------------------------------
 
+// As the kernel lists the processor's flags, apart from the compiler's own test.
 bool processor_has_avx2() {
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
-#else
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind("flags", 0) == 0) return (line + " ").find(" avx2 ") != std::string::npos;
+    }
     return false;
-#endif
 }
 
 int chosen_build = 0;

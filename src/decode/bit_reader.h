@@ -160,7 +160,6 @@ public:
         buffer_ = reader_.buffer_;
         count_ = reader_.count_;
         past_end_ = reader_.bytes_past_end_;
-        bytewise_refills_ = reader_.bytewise_refills_;
         bytes_ = reader_.input_.cursor();
         last_refill_ = {bytes_.position, 0};
     }
@@ -171,7 +170,6 @@ public:
         reader_.count_ = count_ - 8 * returned;
         // Bytes made up past the end are the last ones taken: the first to go back.
         reader_.bytes_past_end_ = std::max<std::int64_t>(past_end_ - returned, 0);
-        reader_.bytewise_refills_ = bytewise_refills_;
         byte_cursor at = bytes_;
         if (returned > 0) {
             // They all came with the last refill, which began with fewer than 25 bits
@@ -199,7 +197,8 @@ private:
                 return;
             }
         }
-        ++bytewise_refills_;
+        // Counted straight into the reader: the count is no state of the loop's own.
+        ++reader_.bytewise_refills_;
         for (int i = 0; i < bytes; ++i) buffer_ = buffer_ << 8 | next_data_byte(bytes_, stuffing_, past_end_);
     }
 
@@ -211,7 +210,6 @@ private:
     bit_reader& reader_;
     bool stuffing_;
     std::int64_t past_end_;  // as `bit_reader`'s count of bytes made up past the end
-    std::int64_t bytewise_refills_;  // as `bit_reader`'s
     byte_cursor bytes_;
     refill_start last_refill_;
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "common/decoding_counts.h"
@@ -84,6 +85,9 @@ public:
     std::optional<std::int32_t> white_level;
     // What the loader's fast paths did.
     decoding_counts decoding;
+    // Where the file's progress lines and messages go: standard error, or the
+    // buffer of a batch, which passes them on in argument order.
+    std::FILE* messages = stderr;
 
 private:
     // Set when `image` is the conversion's own buffer, of this many pixels.

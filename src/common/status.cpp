@@ -1,7 +1,7 @@
 #include "common/status.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace rawvane {
 
@@ -57,33 +57,33 @@ static_assert(in_code_order(), "one message per status code, in the order of the
 
 const message& message_of(status_code code) { return messages[static_cast<std::size_t>(code)]; }
 
-// The system error printer, with the error the status carries.
-void print_system_error(const char* text, int error) {
-    errno = error;
-    std::perror(text);
+// What the system error printer writes for `text` and the error the status carries.
+void print_system_error(std::FILE* to, const char* text, int error) {
+    if (text && *text) std::fprintf(to, "%s: ", text);
+    std::fprintf(to, "%s\n", std::strerror(error));
 }
 
 }  // namespace
 
 file_outcome status::outcome() const { return message_of(code_).outcome; }
 
-void report(const status& result, const report_subject& subject) {
+void report(const status& result, const report_subject& subject, std::FILE* to) {
     const message& entry = message_of(result.code());
     switch (entry.form) {
     case message_form::none: break;
-    case message_form::path_system_error: print_system_error(subject.path, result.system_error()); break;
-    case message_form::output_system_error: print_system_error(subject.output_name, result.system_error()); break;
-    case message_form::detail_system_error: print_system_error(result.detail(), result.system_error()); break;
-    case message_form::path: std::fprintf(stderr, entry.text, subject.path); break;
+    case message_form::path_system_error: print_system_error(to, subject.path, result.system_error()); break;
+    case message_form::output_system_error: print_system_error(to, subject.output_name, result.system_error()); break;
+    case message_form::detail_system_error: print_system_error(to, result.detail(), result.system_error()); break;
+    case message_form::path: std::fprintf(to, entry.text, subject.path); break;
     case message_form::model:
-        std::fprintf(stderr, entry.text, static_cast<int>(subject.model.size()), subject.model.data());
+        std::fprintf(to, entry.text, static_cast<int>(subject.model.size()), subject.model.data());
         break;
-    case message_form::path_and_detail: std::fprintf(stderr, entry.text, subject.path, result.detail()); break;
+    case message_form::path_and_detail: std::fprintf(to, entry.text, subject.path, result.detail()); break;
     case message_form::path_and_name_limit:
-        std::fprintf(stderr, entry.text, subject.path, subject.longest_output_name);
+        std::fprintf(to, entry.text, subject.path, subject.longest_output_name);
         break;
-    case message_form::path_and_output: std::fprintf(stderr, entry.text, subject.path, subject.output_name); break;
-    case message_form::fixed: std::fputs(entry.text, stderr); break;
+    case message_form::path_and_output: std::fprintf(to, entry.text, subject.path, subject.output_name); break;
+    case message_form::fixed: std::fputs(entry.text, to); break;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string_view>
 
 namespace rawvane {
@@ -64,7 +65,7 @@ struct report_subject {
     std::size_t longest_output_name = 0;  // characters an output name may have
 };
 
-// Writes the status's message to standard error (nothing for a status without one).
-void report(const status& result, const report_subject& subject);
+// Writes the status's message to `to` (nothing for a status without one).
+void report(const status& result, const report_subject& subject, std::FILE* to = stderr);
 
 }  // namespace rawvane

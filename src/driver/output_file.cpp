@@ -115,18 +115,28 @@ status begin_output(const char* final_name, mode_t new_file_mode, output_file& o
     return status::ok();
 }
 
-status finish_output(output_file& output, const status& written) {
+status close_output(output_file& output, const status& written) {
     int error = output_error(output.stream, written);
     if (!error && ::fchmod(::fileno(output.stream), output.final_mode) != 0) error = errno;
     if (std::fclose(output.stream) != 0 && !error) error = errno;
     output.stream = nullptr;
-    if (!error && !rename_pending(output.pending_slot, output.destination.c_str())) error = errno;
     if (error) {
         remove_pending(output.pending_slot);
         return output_failure(error);
     }
     return status::ok();
 }
+
+status place_output(output_file& output) {
+    if (!rename_pending(output.pending_slot, output.destination.c_str())) {
+        const int error = errno;
+        remove_pending(output.pending_slot);
+        return output_failure(error);
+    }
+    return status::ok();
+}
+
+void abandon_closed_output(const output_file& output) { remove_pending(output.pending_slot); }
 
 void abandon_output(output_file& output) {
     std::fclose(output.stream);

@@ -36,10 +36,16 @@ std::string landing_path(const char* final_name);
 // the file it replaces, or gets `new_file_mode` when there is none.
 status begin_output(const char* final_name, mode_t new_file_mode, output_file& output);
 
-// Flushes, checks and closes the stream of `begin_output`, then renames it to
-// its destination. `written` is what the writer returned. On failure the
-// temporary file is removed and the failure returned.
-status finish_output(output_file& output, const status& written);
+// Flushes, checks and closes the stream of `begin_output`. `written` is what
+// the writer returned. On failure the temporary file is removed and the
+// failure returned.
+status close_output(output_file& output, const status& written);
+// Renames the file that `close_output` closed to its destination; on failure
+// it is removed. A batch closes each file as soon as its picture is written
+// and renames it only in the file's turn.
+status place_output(output_file& output);
+// Removes the temporary file of an output that `close_output` closed.
+void abandon_closed_output(const output_file& output);
 
 // Closes the stream of `begin_output` and removes its temporary file.
 void abandon_output(output_file& output);

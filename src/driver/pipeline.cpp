@@ -74,7 +74,7 @@ status prepare_loaded(conversion& job, std::optional<white_counting>& counting, 
     const camera_info& camera = job.camera;
     const conversion_options& options = job.options;
     const bool subtracting = camera.black != 0 && options.thermal_comp != 0;
-    if (subtracting) std::fprintf(stderr, "Subtracting thermal noise (%d)...\n", camera.black);
+    if (subtracting) std::fprintf(job.messages, "Subtracting thermal noise (%d)...\n", camera.black);
     // Interpolation keeps the original samples it still needs by itself, and
     // nothing else reads a copy of the image. It also takes the black level off
     // every sample as it reads it: the writers read only pixels that it rewrites.
@@ -82,7 +82,7 @@ status prepare_loaded(conversion& job, std::optional<white_counting>& counting, 
         if (subtracting) subtract_black(job);
         return status::ok();
     }
-    std::fprintf(stderr, "First interpolation...\n");
+    std::fprintf(job.messages, "First interpolation...\n");
     const status interpolated_now =
         interpolated ? status::ok()
                      : interpolate_in_place(job, subtracted_black(options, camera.black),
@@ -91,11 +91,14 @@ status prepare_loaded(conversion& job, std::optional<white_counting>& counting, 
     return interpolated_now;
 }
 
-status write_output(conversion& job, const char* path, output_name_text& output_name, session& run) {
+// Writes the prepared picture to standard output, or to a temporary file that
+// `out` then holds, closed, for `place_output`.
+status write_output(conversion& job, const char* path, output_name_text& output_name, mode_t new_file_mode,
+                    output_file& out) {
     const conversion_options& options = job.options;
     if (options.to_stdout) {
         std::snprintf(output_name, sizeof output_name, "%s", "standard output");
-        std::fprintf(stderr, "Writing data to %s...\n", output_name);
+        std::fprintf(job.messages, "Writing data to %s...\n", output_name);
         const status written = options.writer(job, stdout);
         // A run that ends here leaves what was written to standard output as it is.
         if (written.outcome() == file_outcome::fatal) return written;
@@ -105,17 +108,14 @@ status write_output(conversion& job, const char* path, output_name_text& output_
         return status::refusal(status_code::output_name_too_long);
     if (std::strcmp(output_name, path) == 0 || same_file(output_name, path))
         return status::refusal(status_code::output_overwrites_input);
-    output_file out;
-    if (status begun = begin_output(output_name, run.new_file_mode, out); !begun.is_ok()) return begun;
-    std::fprintf(stderr, "Writing data to %s...\n", output_name);
+    if (status begun = begin_output(output_name, new_file_mode, out); !begun.is_ok()) return begun;
+    std::fprintf(job.messages, "Writing data to %s...\n", output_name);
     const status written = options.writer(job, out.stream);
     if (written.outcome() == file_outcome::fatal) {
         abandon_output(out);
         return written;
     }
-    const status finished = finish_output(out, written);
-    if (finished.is_ok()) run.written.add(out.destination.c_str());
-    return finished;
+    return close_output(out, written);
 }
 
 // A later file of the run whose output an earlier one wrote is refused before
@@ -134,30 +134,55 @@ report_subject subject_of(const conversion& job, const char* path, const output_
     return {path, job.camera.model_name(), output_name, output_name_size - 1};
 }
 
-// A file cut short is converted all the same, and what it comes to is its
-// loader's status, unless a later stage fails.
-status convert_identified(conversion& job, const char* path, output_name_text& output_name, session& run) {
+}  // namespace
+
+status start_file(conversion& job, const char* path, const walk_limits& limits,
+                  const written_outputs& written_this_run, output_name_text& output_name) {
+    status result = open_and_identify(job, path, limits);
+    if (result.is_ok()) result = check_output_unwritten(job, path, written_this_run, output_name);
+    if (!result.is_ok()) job.input.close();
+    return result;
+}
+
+status make_picture(conversion& job, const char* path, const output_name_text& output_name, status& loaded) {
     std::optional<white_counting> counting = counting_for(job);
     // A loader that can interpolates each band of rows as soon as it has stored it.
     interpolation_after_store interpolation(job, counting ? counting->rows() : nullptr);
     if (job.options.interp_mode >= 0) job.follow_up = &interpolation;
-    const status loaded = load_image(job, path);
+    loaded = load_image(job, path);
     job.follow_up = nullptr;
     // Named at once: the picture is still converted, and the messages that follow are about it.
-    if (loaded.code() == status_code::data_cut_short) report(loaded, subject_of(job, path, output_name));
-    status result = loaded.has_picture() ? prepare_loaded(job, counting, interpolation.done()) : loaded;
-    if (result.is_ok()) result = write_output(job, path, output_name, run);
-    job.release_image();
-    return result.is_ok() ? loaded : result;
+    if (loaded.code() == status_code::data_cut_short) report(loaded, subject_of(job, path, output_name), job.messages);
+    return loaded.has_picture() ? prepare_loaded(job, counting, interpolation.done()) : loaded;
 }
 
-}  // namespace
+status write_picture(conversion& job, const char* path, output_name_text& output_name, mode_t new_file_mode,
+                     output_file& out) {
+    const status written = write_output(job, path, output_name, new_file_mode, out);
+    job.release_image();
+    return written;
+}
+
+status place_picture(output_file& out, written_outputs& written_this_run) {
+    if (out.pending_slot < 0) return status::ok();
+    const status placed = place_output(out);
+    if (placed.is_ok()) written_this_run.add(out.destination.c_str());
+    return placed;
+}
+
+status file_result(const status& loaded, const status& result) { return result.is_ok() ? loaded : result; }
+
+void report_file(const conversion& job, const char* path, const output_name_text& output_name,
+                 const status& result) {
+    // A file cut short was named as soon as its loader returned.
+    if (result.code() != status_code::data_cut_short) report(result, subject_of(job, path, output_name), job.messages);
+}
 
 status load_image(conversion& job, const char* path, const load_limits& limits) {
     cut_to_budget(job.camera, limits);
     if (status allocated = job.allocate_image(); !allocated.is_ok()) return allocated;
     job.camera.black = 0;
-    std::fprintf(stderr, "Loading %.*s image from %s...\n", job.camera.model_length(), job.camera.model, path);
+    std::fprintf(job.messages, "Loading %.*s image from %s...\n", job.camera.model_length(), job.camera.model, path);
     const status loaded = job.camera.loader(job);
     job.input.close();
     return loaded;
@@ -178,16 +203,15 @@ void subtract_black(conversion& job) {
 status convert_file(session& run, const char* path) {
     conversion job(run.options, run.speed, run.carried);
     output_name_text output_name = {};
-    status result = open_and_identify(job, path, run.limits);
-    if (result.is_ok()) result = check_output_unwritten(job, path, run.written, output_name);
-    if (result.is_ok()) {
-        result = convert_identified(job, path, output_name, run);
-    } else {
-        job.input.close();
-    }
+    output_file out;
+    status loaded = status::ok();
+    status result = start_file(job, path, run.limits, run.written, output_name);
+    if (result.is_ok()) result = make_picture(job, path, output_name, loaded);
+    if (result.is_ok()) result = write_picture(job, path, output_name, run.new_file_mode, out);
+    if (result.is_ok()) result = place_picture(out, run.written);
     run.carried = job.carried();
-    // A file cut short was named as soon as its loader returned.
-    if (result.code() != status_code::data_cut_short) report(result, subject_of(job, path, output_name));
+    result = file_result(loaded, result);
+    report_file(job, path, output_name, result);
     return result;
 }
 

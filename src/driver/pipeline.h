@@ -4,6 +4,8 @@
 #include "common/conversion.h"
 #include "common/status.h"
 #include "driver/load_limits.h"
+#include "driver/output_file.h"
+#include "driver/output_name.h"
 #include "driver/session.h"
 
 namespace rawvane {
@@ -19,6 +21,31 @@ status load_image(conversion& job, const char* path, const load_limits& limits =
 // Black subtraction and the interpolation, both in `image`; for the 24-bit
 // writer the white level is measured on the way.
 status prepare_image(conversion& job);
+
+// The steps of one file argument, which `convert_file` takes in turn and a
+// batch spreads over threads. Each returns what happened; the first that fails
+// ends the file.
+//
+// Identifies the file and refuses it when an earlier file of the run wrote its
+// output. On failure the input is closed.
+status start_file(conversion& job, const char* path, const walk_limits& limits,
+                  const written_outputs& written_this_run, output_name_text& output_name);
+// Loads the identified file and prepares its picture; `loaded` receives the
+// loader's own status (a file cut short among it).
+status make_picture(conversion& job, const char* path, const output_name_text& output_name, status& loaded);
+// Writes the picture: to standard output, or to a temporary file, closed, that
+// `out` holds for `place_picture` (with `new_file_mode` unless it replaces a
+// file). Releases the pixels.
+status write_picture(conversion& job, const char* path, output_name_text& output_name, mode_t new_file_mode,
+                     output_file& out);
+// Renames the temporary file of `out`, when there is one, to its destination
+// and notes the output as written.
+status place_picture(output_file& out, written_outputs& written_this_run);
+// What the file comes to: its loader's status, unless a later step failed.
+status file_result(const status& loaded, const status& result);
+// Writes the file's message for `result`, if it has one, to `job.messages`.
+void report_file(const conversion& job, const char* path, const output_name_text& output_name,
+                 const status& result);
 
 // Converts one file argument and reports what happened to it: a file that
 // cannot be converted is skipped; a failed allocation ends the run. Its output

@@ -18,4 +18,10 @@ status g2_read_crw(conversion& job);
 status d30_read_crw(conversion& job);
 status nikon_d1x_read_crw(conversion& job);
 
+// The decoder trees that the camera's loader will leave for later files, told
+// from the identified file without loading it (the input's position stays):
+// the Nikon compressed form builds its table into the first pool. For a run
+// that identifies the next file before this one is loaded.
+decoder_tables trees_after_loading(conversion& job);
+
 }  // namespace rawvane

@@ -268,15 +268,29 @@ status read_uncompressed(conversion& job, int extra_samples) {
     return reader.stream_status();
 }
 
+// Whether the raw sub-IFD names the compressed form. Leaves the input at the
+// selector's end.
+bool names_compressed(conversion& job) {
+    seek_to(job.input, std::int64_t{job.camera.sub_ifd_offset} + selector_field);
+    return get_u16(job.input, job.camera.byte_order) == compressed_selector;
+}
+
 }  // namespace
 
 status nikon_d1x_read_crw(conversion& job) {
     const camera_info& camera = job.camera;
     int extra_samples = is_d1x(camera) ? d1x_extra_samples : 0;
-    seek_to(job.input, std::int64_t{camera.sub_ifd_offset} + selector_field);
-    if (get_u16(job.input, camera.byte_order) == compressed_selector)
-        return read_compressed(job, camera.width + extra_samples);
+    if (names_compressed(job)) return read_compressed(job, camera.width + extra_samples);
     return read_uncompressed(job, extra_samples);
+}
+
+decoder_tables trees_after_loading(conversion& job) {
+    decoder_tables trees = job.camera.trees;
+    if (job.camera.loader != nikon_d1x_read_crw) return trees;
+    const std::int64_t position = job.input.tell();
+    if (names_compressed(job)) trees.first = tree_table::nikon;
+    job.input.seek(position);
+    return trees;
 }
 
 }  // namespace rawvane

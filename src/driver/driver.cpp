@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "driver/batch.h"
 #include "driver/help.h"
 #include "driver/options.h"
 #include "driver/output_file.h"
@@ -43,6 +44,8 @@ int run(int argc, char** argv) {
     const options_read read = read_options(argc, argv, run.options);
     if (read.exit_status >= 0) return read.exit_status;
     install_output_cleanup();
+    const int files = argc - read.first_file;
+    if (files > 1 && run.speed.threads > 1) return convert_batch(run, argv + read.first_file, files);
     // 2 once any file was not converted, or converted from data that ended too soon.
     int exit_status = 0;
     for (int arg = read.first_file; arg < argc; ++arg) {

@@ -38,4 +38,10 @@ const camera_row* find_camera(std::string_view model) {
     return row == std::end(rows) ? nullptr : row;
 }
 
+std::int64_t most_camera_pixels() {
+    std::int64_t most = 0;
+    for (const camera_row& row : rows) most = std::max(most, std::int64_t{row.height} * row.width);
+    return most;
+}
+
 }  // namespace rawvane

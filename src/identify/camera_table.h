@@ -29,4 +29,8 @@ struct camera_row {
 // The row whose model string equals `model` exactly, or null.
 const camera_row* find_camera(std::string_view model);
 
+// The pixels of the largest picture of any camera: what one conversion's
+// buffers are sized from at most.
+std::int64_t most_camera_pixels();
+
 }  // namespace rawvane

@@ -1,0 +1,205 @@
+#include "driver/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+#include <unistd.h>
+
+#include "decode/loaders.h"
+#include "driver/held_messages.h"
+#include "driver/pipeline.h"
+#include "identify/camera_table.h"
+
+namespace rawvane {
+
+namespace {
+
+// One file's buffers at most, in bytes per pixel: the image (four 16-bit
+// channels) and the 48-bit writer's planes, with room to spare.
+constexpr std::int64_t bytes_per_pixel_in_flight = 16;
+// Well below the 64 temporary files that may be pending at once: each file in
+// flight holds at most one.
+constexpr int most_files_in_flight = 32;
+
+// A file between its steps.
+struct file_in_flight {
+    file_in_flight(const session& run, const speed_settings& speed, const char* file_path)
+        : path(file_path), job(run.options, speed, run.carried) {}
+
+    const char* path;
+    conversion job;
+    output_name_text output_name = {};
+    output_file out;
+    status loaded = status::ok();
+    status result = status::ok();
+    held_messages messages;
+    // The landing path its output claims while it is in flight; empty when none.
+    std::string claim;
+
+    // Whether its picture waits, written and closed, to be renamed into place.
+    bool output_waits() const { return result.is_ok() && out.pending_slot >= 0; }
+};
+
+class batch {
+public:
+    batch(session& run, char* const* paths, int count, batch_shape shape)
+        : run_(run), paths_(paths), count_(count), shape_(shape), speed_(run.speed) {
+        speed_.threads = shape.threads_per_file;
+    }
+
+    int convert() {
+        tbb::task_arena arena(shape_.files_in_flight);
+        // A pipeline stops early where a file must wait for the ones before it
+        // to be finished; the next one starts with that file.
+        while (next_ < count_ && !ended_.load()) {
+            arena.execute([this] {
+                tbb::parallel_pipeline(
+                    static_cast<std::size_t>(shape_.files_in_flight),
+                    tbb::make_filter<void, file_in_flight*>(
+                        tbb::filter_mode::serial_in_order,
+                        [this](tbb::flow_control& control) { return start_next(control); }) &
+                        tbb::make_filter<file_in_flight*, file_in_flight*>(
+                            tbb::filter_mode::parallel,
+                            [this](file_in_flight* file) {
+                                make(*file);
+                                return file;
+                            }) &
+                        tbb::make_filter<file_in_flight*, void>(tbb::filter_mode::serial_in_order,
+                                                                [this](file_in_flight* file) { finish(file); }));
+            });
+        }
+        return ended_.load() ? 1 : exit_status_;
+    }
+
+private:
+    // Whether the file at `path` reads or writes what a file still in flight
+    // writes: it is then started only once that one is finished, as it would
+    // have been in a run that takes one file after another.
+    bool waits_for_others(const char* path) {
+        const std::scoped_lock lock(written_lock_);
+        if (claims_.empty()) return false;
+        if (claims_.contains(landing_path(path))) return true;
+        if (run_.options.to_stdout) return false;
+        output_name_text output_name = {};
+        if (!make_output_name(path, run_.options.output_extension, run_.options.output_directory, output_name))
+            return false;
+        return claims_.contains(landing_path(output_name));
+    }
+
+    // Identifies the next file, in argument order.
+    file_in_flight* start_next(tbb::flow_control& control) {
+        if (next_ == count_ || ended_.load() || start_ended_ || waits_for_others(paths_[next_])) {
+            control.stop();
+            return nullptr;
+        }
+        auto file = std::make_unique<file_in_flight>(run_, speed_, paths_[next_++]);
+        conversion& job = file->job;
+        if (!file->messages.stream()) {
+            file->result = status::allocation_failed("message buffer", errno);
+        } else {
+            job.messages = file->messages.stream();
+            const std::scoped_lock lock(written_lock_);
+            file->result = start_file(job, file->path, run_.limits, run_.written, file->output_name);
+        }
+        run_.carried = job.carried();
+        if (file->result.is_ok()) {
+            run_.carried.trees = trees_after_loading(job);
+            claim_output(*file);
+        }
+        if (file->result.outcome() == file_outcome::fatal) start_ended_ = true;
+        return file.release();
+    }
+
+    void claim_output(file_in_flight& file) {
+        if (run_.options.to_stdout) return;
+        file.claim = landing_path(file.output_name);
+        if (file.claim.empty()) return;
+        const std::scoped_lock lock(written_lock_);
+        claims_.insert(file.claim);
+    }
+
+    // Loads and prepares the picture, and writes it to a temporary file; with
+    // -c the writing waits for the file's turn.
+    void make(file_in_flight& file) {
+        if (!file.result.is_ok() || ended_.load()) return;
+        file.result = make_picture(file.job, file.path, file.output_name, file.loaded);
+        if (file.result.is_ok() && !run_.options.to_stdout)
+            file.result = write_picture(file.job, file.path, file.output_name, file.out);
+    }
+
+    // The file's turn: its messages, its output, its report.
+    void finish(file_in_flight* finished) {
+        const std::unique_ptr<file_in_flight> file(finished);
+        if (ended_.load()) {
+            if (file->output_waits()) abandon_closed_output(file->out);
+        } else {
+            file->messages.pass_on(stderr);
+            conversion& job = file->job;
+            job.messages = stderr;
+            if (file->result.is_ok() && run_.options.to_stdout)
+                file->result = write_picture(job, file->path, file->output_name, file->out);
+            if (file->result.is_ok()) {
+                const std::scoped_lock lock(written_lock_);
+                file->result = place_picture(file->out, run_.written);
+            }
+            const status result = file_result(file->loaded, file->result);
+            report_file(job, file->path, file->output_name, result);
+            if (result.outcome() == file_outcome::fatal) ended_.store(true);
+            if (result.outcome() != file_outcome::converted) exit_status_ = 2;
+        }
+        if (!file->claim.empty()) {
+            const std::scoped_lock lock(written_lock_);
+            claims_.erase(claims_.find(file->claim));
+        }
+    }
+
+    session& run_;
+    char* const* paths_;
+    const int count_;
+    const batch_shape shape_;
+    // The files' own: the threads inside each file's steps.
+    speed_settings speed_;
+    int next_ = 0;
+    // A file's start failed for want of memory: no file after it is started.
+    bool start_ended_ = false;
+    // A failed allocation ended the run.
+    std::atomic<bool> ended_{false};
+    int exit_status_ = 0;
+    // Guards the run's written outputs and the claims, which the first and the
+    // last step share.
+    std::mutex written_lock_;
+    std::multiset<std::string> claims_;
+};
+
+}  // namespace
+
+batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes) {
+    const std::int64_t per_file = most_camera_pixels() * bytes_per_pixel_in_flight;
+    const auto affordable = static_cast<int>(std::clamp<std::int64_t>(spare_bytes / per_file, 1, most_files_in_flight));
+    const int in_flight = std::max(1, std::min({threads, files, affordable}));
+    return {in_flight, std::max(1, threads / in_flight)};
+}
+
+std::int64_t spare_memory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string field;
+    std::int64_t kibibytes = 0;
+    while (meminfo >> field >> kibibytes) {
+        if (field == "MemAvailable:") return kibibytes * 1024 / 2;
+        meminfo.ignore(64, '\n');
+    }
+    return std::int64_t{::sysconf(_SC_PHYS_PAGES)} * ::sysconf(_SC_PAGESIZE) / 2;
+}
+
+int convert_batch(session& run, char* const* paths, int count) {
+    return batch(run, paths, count, shape_batch(run.speed.threads, count, spare_memory())).convert();
+}
+
+}  // namespace rawvane

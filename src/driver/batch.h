@@ -1,0 +1,37 @@
+// Several file arguments converted at once, with every result as a run that
+// converts them one after another gives it.
+//
+// Files are identified one at a time in argument order: what one file leaves
+// to the next (the sensor size, the decoder trees, ...) is known only once the
+// file before it is identified. Loading, interpolation and writing of several
+// files then run at once, each into a temporary file. In argument order again,
+// each file's messages go out together, its output is renamed into place (or,
+// with -c, written to standard output) and its result reported. A failed
+// allocation ends the run there: the files after it are never renamed or reported.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/session.h"
+
+namespace rawvane {
+
+// How a batch shares the processors.
+struct batch_shape {
+    int files_in_flight;   // identified and not yet reported
+    int threads_per_file;  // for the threads inside one file's steps
+};
+
+// The shape for `files` files on `threads` threads, with the pixel buffers of
+// the files in flight kept within `spare_bytes`.
+batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes);
+
+// The memory a batch may fill: half of what the system says is available.
+std::int64_t spare_memory();
+
+// Converts `count` file arguments and returns the run's exit status: 0, 1 when
+// a failed allocation ended it, 2 when a file was not converted or converted
+// from data cut short.
+int convert_batch(session& run, char* const* paths, int count);
+
+}  // namespace rawvane

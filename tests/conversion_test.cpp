@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/conversion.h"
+#include "decode/loaders.h"
 #include "driver/pipeline.h"
 #include "identify/identify.h"
 #include "support/camera_files.h"
@@ -114,6 +115,29 @@ TEST(SpeedSettings, EachSwitchFromTheEnvironment) {
         else
             unsetenv(c.variable);
         EXPECT_EQ(speed_settings::from_environment().*c.setting, c.expected);
+    }
+}
+
+// A batch identifies the next file before this one is loaded, from the trees
+// this one's loader is told to leave: they must be the ones it leaves, for
+// every camera and form, whether the trees before it were Canon ones or none.
+TEST(Conversion, TheTreesToldBeforeLoadingAreTheOnesLoadingLeaves) {
+    for (const decoder_tables earlier :
+         {decoder_tables{}, decoder_tables{tree_table::canon_set_1, tree_table::canon_set_2}}) {
+        for (const std::string& name : testing::camera_file_names()) {
+            carried_over before;
+            before.trees = earlier;
+            file_conversion file(name, before);
+            ASSERT_TRUE(identify_input(file.job).is_ok()) << name;
+            const std::int64_t position = file.job.input.tell();
+            const decoder_tables told = trees_after_loading(file.job);
+            EXPECT_EQ(file.job.input.tell(), position) << name;
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(load_image(file.job, name.c_str()).is_ok()) << name;
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(told.first, file.job.camera.trees.first) << name;
+            EXPECT_EQ(told.second, file.job.camera.trees.second) << name;
+        }
     }
 }
 

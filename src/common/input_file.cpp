@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,7 +14,12 @@ namespace rawvane {
 namespace {
 
 bool read_all(int fd, std::vector<std::uint8_t>& out, std::int64_t expected) {
-    out.resize(static_cast<std::size_t>(expected));
+    try {
+        out.resize(static_cast<std::size_t>(expected));
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
     std::size_t filled = 0;
     while (filled < out.size()) {
         ssize_t got = ::read(fd, out.data() + filled, out.size() - filled);

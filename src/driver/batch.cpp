@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <tbb/parallel_pipeline.h>
@@ -28,12 +29,21 @@ constexpr std::int64_t bytes_per_pixel_in_flight = 16;
 // flight holds at most one.
 constexpr int most_files_in_flight = 32;
 
+// Whether a file failed for want of memory: a failed allocation, or an input
+// or output the system could not open for it.
+bool short_of_memory(const status& result) {
+    return result.outcome() == file_outcome::fatal || result.system_error() == ENOMEM;
+}
+
 // A file between its steps.
 struct file_in_flight {
-    file_in_flight(const session& run, const speed_settings& speed, const char* file_path)
-        : path(file_path), job(run.options, speed, run.carried) {}
+    file_in_flight(const session& run, const speed_settings& speed, int file_index, const char* file_path)
+        : index(file_index), path(file_path), before(run.carried), job(run.options, speed, run.carried) {}
 
+    int index;  // among the batch's files
     const char* path;
+    // What the file before it left, for a file that is tried again alone.
+    carried_over before;
     conversion job;
     output_name_text output_name = {};
     output_file out;
@@ -57,8 +67,13 @@ public:
     int convert() {
         tbb::task_arena arena(shape_.files_in_flight);
         // A pipeline stops early where a file must wait for the ones before it
-        // to be finished; the next one starts with that file.
-        while (next_ < count_ && !ended_.load()) {
+        // to be finished, or must be tried again alone; the next one starts
+        // after that file.
+        while (next_ < count_ || retry_alone_) {
+            if (retry_alone_) {
+                if (convert_alone() == file_outcome::fatal) return 1;
+                continue;
+            }
             arena.execute([this] {
                 tbb::parallel_pipeline(
                     static_cast<std::size_t>(shape_.files_in_flight),
@@ -75,10 +90,23 @@ public:
                                                                 [this](file_in_flight* file) { finish(file); }));
             });
         }
-        return ended_.load() ? 1 : exit_status_;
+        return exit_status_;
     }
 
 private:
+    // The file that ran out of memory in company, tried again on every thread,
+    // as the plain run converts it; the run ends when it fails again.
+    file_outcome convert_alone() {
+        retry_alone_ = false;
+        dropping_.store(false);
+        start_ended_ = false;
+        next_ = retry_index_;
+        run_.carried = retry_from_;
+        const file_outcome outcome = convert_file(run_, paths_[next_++]).outcome();
+        if (outcome != file_outcome::converted) exit_status_ = 2;
+        return outcome;
+    }
+
     // Whether the file at `path` reads or writes what a file still in flight
     // writes: it is then started only once that one is finished, as it would
     // have been in a run that takes one file after another.
@@ -95,25 +123,31 @@ private:
 
     // Identifies the next file, in argument order.
     file_in_flight* start_next(tbb::flow_control& control) {
-        if (next_ == count_ || ended_.load() || start_ended_ || waits_for_others(paths_[next_])) {
+        if (next_ == count_ || dropping_.load() || start_ended_ || waits_for_others(paths_[next_])) {
             control.stop();
             return nullptr;
         }
-        auto file = std::make_unique<file_in_flight>(run_, speed_, paths_[next_++]);
+        auto file = std::make_unique<file_in_flight>(run_, speed_, next_, paths_[next_]);
+        ++next_;
         conversion& job = file->job;
         if (!file->messages.stream()) {
             file->result = status::allocation_failed("message buffer", errno);
         } else {
             job.messages = file->messages.stream();
             const std::scoped_lock lock(written_lock_);
-            file->result = start_file(job, file->path, run_.limits, run_.written, file->output_name);
+            try {
+                file->result = start_file(job, file->path, run_.limits, run_.written, file->output_name);
+            } catch (const std::bad_alloc&) {
+                job.input.close();
+                file->result = status::allocation_failed("memory", ENOMEM);
+            }
         }
         run_.carried = job.carried();
         if (file->result.is_ok()) {
             run_.carried.trees = trees_after_loading(job);
             claim_output(*file);
         }
-        if (file->result.outcome() == file_outcome::fatal) start_ended_ = true;
+        if (short_of_memory(file->result)) start_ended_ = true;
         return file.release();
     }
 
@@ -128,16 +162,30 @@ private:
     // Loads and prepares the picture, and writes it to a temporary file; with
     // -c the writing waits for the file's turn.
     void make(file_in_flight& file) {
-        if (!file.result.is_ok() || ended_.load()) return;
-        file.result = make_picture(file.job, file.path, file.output_name, file.loaded);
-        if (file.result.is_ok() && !run_.options.to_stdout)
-            file.result = write_picture(file.job, file.path, file.output_name, file.out);
+        if (!file.result.is_ok() || dropping_.load()) return;
+        try {
+            file.result = make_picture(file.job, file.path, file.output_name, file.loaded);
+            if (file.result.is_ok() && !run_.options.to_stdout)
+                file.result = write_picture(file.job, file.path, file.output_name, file.out);
+        } catch (const std::bad_alloc&) {
+            if (file.out.stream) abandon_output(file.out);
+            file.result = status::allocation_failed("memory", ENOMEM);
+        }
     }
 
     // The file's turn: its messages, its output, its report.
     void finish(file_in_flight* finished) {
         const std::unique_ptr<file_in_flight> file(finished);
-        if (ended_.load()) {
+        if (!dropping_.load() && short_of_memory(file->result)) {
+            // It ran out of memory in the company of other files, perhaps for
+            // want of what they held: it is tried again alone, and the files
+            // after it, unreported, after it.
+            dropping_.store(true);
+            retry_alone_ = true;
+            retry_from_ = file->before;
+            retry_index_ = file->index;
+        }
+        if (dropping_.load()) {
             if (file->output_waits()) abandon_closed_output(file->out);
         } else {
             file->messages.pass_on(stderr);
@@ -151,7 +199,6 @@ private:
             }
             const status result = file_result(file->loaded, file->result);
             report_file(job, file->path, file->output_name, result);
-            if (result.outcome() == file_outcome::fatal) ended_.store(true);
             if (result.outcome() != file_outcome::converted) exit_status_ = 2;
         }
         if (!file->claim.empty()) {
@@ -169,8 +216,12 @@ private:
     int next_ = 0;
     // A file's start failed for want of memory: no file after it is started.
     bool start_ended_ = false;
-    // A failed allocation ended the run.
-    std::atomic<bool> ended_{false};
+    // A file ran out of memory: the files after it are dropped unreported,
+    // and the next pipeline begins with it tried again alone.
+    std::atomic<bool> dropping_{false};
+    bool retry_alone_ = false;
+    int retry_index_ = 0;
+    carried_over retry_from_;
     int exit_status_ = 0;
     // Guards the run's written outputs and the claims, which the first and the
     // last step share.

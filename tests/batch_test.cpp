@@ -126,7 +126,9 @@ TEST(BatchEnd, FailedAllocationEndsTheBatchWhereTheOneByOneRunEnds) {
         // for the large one's pixels (50 MB). A file that runs short in the
         // company of others is tried again alone.
         launch.address_space_limit = 56L << 20;
-        launch.environment = {{"RAWVANE_THREADS", threads}};
+        // A thread's own allocation arena reserves address space that the limit
+        // counts, though it uses no memory: one arena for all, as with one thread.
+        launch.environment = {{"RAWVANE_THREADS", threads}, {"MALLOC_ARENA_MAX", "1"}};
         run_in_folder ran{testing::run_rawvane({"a.crw", "large.crw", "b.crw", "c.nef"}, launch), {}};
         ran.left = contents_of(dir.path());
         return ran;
@@ -171,24 +173,28 @@ struct shape_case {
     int threads;
     int files;
     std::int64_t spare_files;  // memory for this many of the largest pictures in flight
-    batch_shape expected;
+    int files_in_flight;
+    int first_file_threads;    // for the first file, with every file still to start
+    int last_file_threads;
 };
 
 // Files in flight are bounded by the threads, the files, the memory and the
-// temporary files that may be pending at once; the threads left over go to each file.
+// temporary files that may be pending at once; each file gets a share of the
+// threads, and the last ones, with fewer beside them, a larger one.
 TEST(BatchShape, FilesInFlightFitThreadsFilesAndMemory) {
     const shape_case cases[] = {
-        {"a file per thread", 15, 30, 100, {15, 1}},
-        {"fewer files than threads", 15, 4, 100, {4, 3}},
-        {"memory for three", 15, 30, 3, {3, 5}},
-        {"memory for none still converts one", 15, 30, 0, {1, 15}},
-        {"bounded by the pending temporary files", 256, 500, 1000, {32, 8}},
+        {"a file per thread", 15, 30, 100, 15, 1, 15},
+        {"fewer files than threads", 15, 4, 100, 4, 3, 15},
+        {"memory for three", 15, 30, 3, 3, 5, 15},
+        {"memory for none still converts one", 15, 30, 0, 1, 15, 15},
+        {"bounded by the pending temporary files", 256, 500, 1000, 32, 8, 256},
     };
     const std::int64_t largest = most_camera_pixels() * 16;
     for (const shape_case& c : cases) {
         const batch_shape shape = shape_batch(c.threads, c.files, c.spare_files * largest);
-        EXPECT_EQ(shape.files_in_flight, c.expected.files_in_flight) << c.name;
-        EXPECT_EQ(shape.threads_per_file, c.expected.threads_per_file) << c.name;
+        EXPECT_EQ(shape.files_in_flight, c.files_in_flight) << c.name;
+        EXPECT_EQ(shape.threads_per_file(c.files), c.first_file_threads) << c.name;
+        EXPECT_EQ(shape.threads_per_file(1), c.last_file_threads) << c.name;
     }
 }
 

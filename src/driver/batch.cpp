@@ -37,11 +37,18 @@ bool short_of_memory(const status& result) {
 
 // A file between its steps.
 struct file_in_flight {
-    file_in_flight(const session& run, const speed_settings& speed, int file_index, const char* file_path)
-        : index(file_index), path(file_path), before(run.carried), job(run.options, speed, run.carried) {}
+    file_in_flight(const session& run, int threads, int file_index, const char* file_path)
+        : index(file_index), path(file_path), speed(with_threads(run.speed, threads)), before(run.carried),
+          job(run.options, speed, run.carried) {}
+
+    static speed_settings with_threads(speed_settings settings, int threads) {
+        settings.threads = threads;
+        return settings;
+    }
 
     int index;  // among the batch's files
     const char* path;
+    const speed_settings speed;
     // What the file before it left, for a file that is tried again alone.
     carried_over before;
     conversion job;
@@ -60,9 +67,7 @@ struct file_in_flight {
 class batch {
 public:
     batch(session& run, char* const* paths, int count, batch_shape shape)
-        : run_(run), paths_(paths), count_(count), shape_(shape), speed_(run.speed) {
-        speed_.threads = shape.threads_per_file;
-    }
+        : run_(run), paths_(paths), count_(count), shape_(shape) {}
 
     int convert() {
         tbb::task_arena arena(shape_.files_in_flight);
@@ -127,7 +132,8 @@ private:
             control.stop();
             return nullptr;
         }
-        auto file = std::make_unique<file_in_flight>(run_, speed_, next_, paths_[next_]);
+        auto file = std::make_unique<file_in_flight>(run_, shape_.threads_per_file(count_ - next_), next_,
+                                                     paths_[next_]);
         ++next_;
         conversion& job = file->job;
         if (!file->messages.stream()) {
@@ -211,8 +217,6 @@ private:
     char* const* paths_;
     const int count_;
     const batch_shape shape_;
-    // The files' own: the threads inside each file's steps.
-    speed_settings speed_;
     int next_ = 0;
     // A file's start failed for want of memory: no file after it is started.
     bool start_ended_ = false;
@@ -234,8 +238,11 @@ private:
 batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes) {
     const std::int64_t per_file = most_camera_pixels() * bytes_per_pixel_in_flight;
     const auto affordable = static_cast<int>(std::clamp<std::int64_t>(spare_bytes / per_file, 1, most_files_in_flight));
-    const int in_flight = std::max(1, std::min({threads, files, affordable}));
-    return {in_flight, std::max(1, threads / in_flight)};
+    return {std::max(1, std::min({threads, files, affordable})), threads};
+}
+
+int batch_shape::threads_per_file(int files_left) const {
+    return std::max(1, threads / std::clamp(files_left, 1, files_in_flight));
 }
 
 std::int64_t spare_memory() {

@@ -18,8 +18,13 @@ namespace rawvane {
 
 // How a batch shares the processors.
 struct batch_shape {
-    int files_in_flight;   // identified and not yet reported
-    int threads_per_file;  // for the threads inside one file's steps
+    int files_in_flight;  // identified and not yet reported
+    int threads;          // of the whole run
+
+    // The threads inside the steps of a file started with `files_left` files
+    // still to start, itself among them: one share of the files in flight, so
+    // that the last files, which run with fewer beside them, get more.
+    int threads_per_file(int files_left) const;
 };
 
 // The shape for `files` files on `threads` threads, with the pixel buffers of

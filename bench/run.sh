@@ -6,13 +6,16 @@
 # median time over several runs with its spread, the ratio to the floor, and
 # the peak memory against one pixel buffer plus the file. The peak is the
 # conversion's own: the program's peak less what it holds before it converts
-# anything (code and libraries, measured by a run without arguments).
+# anything (code and libraries, measured by a run without arguments). Then,
+# side by side: 1 against 4 threads per camera, the exact against the
+# approximated gamma with its fallback count, and a batch of files converted
+# by one call against xargs with a process per file and against one thread.
 #
 # usage: bench/run.sh [build directory]     (default: build-bench, configured here)
 # environment: RUNS (runs per measurement, default 5), THREADS (RAWVANE_THREADS
 # for the conversions, default 1), FILES (generated file names, default all),
 # FORMATS (default "ppm psd png"), SCALING_FILES (default: every generated file),
-# GAMMA_FILES (default "NikonD1X").
+# GAMMA_FILES (default "NikonD1X"), BATCH_FILES (default 34).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +26,7 @@ formats=${FORMATS:-ppm psd png}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAWVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target rawvane make_bench_files conversion_floor run_timed gamma_fallbacks >/dev/null
+build=$(cd "$build" && pwd)  # the batch runs in a folder of its own
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -133,3 +137,46 @@ compare_environments "RAWVANE_THREADS=1 RAWVANE_FAST_GAMMA=0" RAWVANE_THREADS=1 
 echo
 echo "fallbacks of the approximated gamma: pixels of each PPM picture that took the exact path, default settings"
 "$build/bench/gamma_fallbacks"
+
+# A batch: every generated file, as many times as it takes to make BATCH_FILES
+# (default 34) files, converted to PPM by one call, by xargs with one process
+# per file and $(nproc) at once, and by one call on one thread; by turns, $runs
+# times each, every run into fresh outputs.
+batch_files=${BATCH_FILES:-34}
+mkdir "$work/batch"
+batch_names=()
+for ((i = 0; ${#batch_names[@]} < batch_files; ++i)); do
+    for file in $(cut -d' ' -f2 "$work/manifest"); do
+        ((${#batch_names[@]} < batch_files)) || break
+        cp "$work/$file" "$work/batch/$i-$file"
+        batch_names+=("$i-$file")
+    done
+done
+batch_run() {  # command...: one timed run in the batch folder into fresh outputs
+    rm -f "$work/batch/"*.ppm
+    (cd "$work/batch" && "$build/bench/run_timed" "$@" 2>/dev/null)
+}
+one_times=() xargs_times=() single_times=() ratios=() efficiencies=() one_peak=0
+for ((run = 0; run < runs; ++run)); do
+    line=$(batch_run "$build/rawvane" "${batch_names[@]}")
+    one_times+=("${line% *}")
+    ((${line#* } > one_peak)) && one_peak=${line#* }
+    line=$(batch_run sh -c 'printf "%s\0" "$@" | xargs -0 -P "$(nproc)" -n 1 "$0"' "$build/rawvane" "${batch_names[@]}")
+    xargs_times+=("${line% *}")
+    line=$(batch_run env RAWVANE_THREADS=1 "$build/rawvane" "${batch_names[@]}")
+    single_times+=("${line% *}")
+    ratios+=("$(awk -v a="${one_times[-1]}" -v b="${xargs_times[-1]}" 'BEGIN { printf "%.6f", a / b }')")
+    efficiencies+=("$(awk -v a="${one_times[-1]}" -v s="${single_times[-1]}" -v n="$(nproc)" 'BEGIN { printf "%.6f", s / (a * n) }')")
+done
+echo
+echo "batch, PPM, $batch_files files: median seconds (spread) of one call, of xargs -P $(nproc) -n 1, and of one call"
+echo "with RAWVANE_THREADS=1, run by turns; one call against xargs and the single-thread rate it reaches per"
+echo "processor (single-thread time / (one call's time x $(nproc))) as medians of run-by-run ratios; one call's peak memory"
+read -r one_time one_spread < <(printf '%s\n' "${one_times[@]}" | stats)
+read -r xargs_time xargs_spread < <(printf '%s\n' "${xargs_times[@]}" | stats)
+read -r single_time single_spread < <(printf '%s\n' "${single_times[@]}" | stats)
+read -r ratio _ < <(printf '%s\n' "${ratios[@]}" | stats)
+read -r efficiency _ < <(printf '%s\n' "${efficiencies[@]}" | stats)
+printf 'one call %.3f (%.1f%%)  xargs %.3f (%.1f%%)  one thread %.3f (%.1f%%)  one call / xargs %.2f  per-processor rate %.2f  peak %.0f MiB\n' \
+    "$one_time" "$one_spread" "$xargs_time" "$xargs_spread" "$single_time" "$single_spread" "$ratio" "$efficiency" \
+    "$(awk -v p="$one_peak" 'BEGIN { print p / 1024 }')"

@@ -12,7 +12,7 @@ cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$out" >/dev/null
 package=$(ls "$out"/*.deb)
 
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libpng libc6 libstdc++6; do
+for library in libpng libtbb libc6 libstdc++6; do
     grep -q "$library" <<<"$depends" || { echo "missing dependency $library in: $depends"; exit 1; }
 done
 

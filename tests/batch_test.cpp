@@ -133,8 +133,10 @@ TEST(BatchEnd, FailedAllocationEndsTheBatchWhereTheOneByOneRunEnds) {
         ran.left = contents_of(dir.path());
         return ran;
     };
+    // Three files in flight; more threads would hold more of the limited
+    // address space in their stacks, which the system keeps for reuse.
     const run_in_folder serial = run("1");
-    const run_in_folder batch = run("4");
+    const run_in_folder batch = run("3");
     EXPECT_EQ(serial.result.status, 1);
     EXPECT_EQ(batch.result.status, 1);
     EXPECT_EQ(batch.result.err, serial.result.err);

@@ -74,7 +74,7 @@ public:
         // A pipeline stops early where a file must wait for the ones before it
         // to be finished, or must be tried again alone; the next one starts
         // after that file.
-        while (next_ < count_ || retry_alone_) {
+        while ((next_ < count_ || retry_alone_) && !ended_) {
             if (retry_alone_) {
                 if (convert_alone() == file_outcome::fatal) return 1;
                 continue;
@@ -95,7 +95,7 @@ public:
                                                                 [this](file_in_flight* file) { finish(file); }));
             });
         }
-        return exit_status_;
+        return ended_ ? 1 : exit_status_;
     }
 
 private:
@@ -205,7 +205,14 @@ private:
             }
             const status result = file_result(file->loaded, file->result);
             report_file(job, file->path, file->output_name, result);
-            if (result.outcome() != file_outcome::converted) exit_status_ = 2;
+            if (result.outcome() == file_outcome::fatal) {
+                // Writing to standard output in its turn: what went out stays
+                // out, and the run ends there, as the plain run does.
+                dropping_.store(true);
+                ended_ = true;
+            } else if (result.outcome() != file_outcome::converted) {
+                exit_status_ = 2;
+            }
         }
         if (!file->claim.empty()) {
             const std::scoped_lock lock(written_lock_);
@@ -226,6 +233,8 @@ private:
     bool retry_alone_ = false;
     int retry_index_ = 0;
     carried_over retry_from_;
+    // A failed allocation in a file's turn ended the run.
+    bool ended_ = false;
     int exit_status_ = 0;
     // Guards the run's written outputs and the claims, which the first and the
     // last step share.

@@ -40,25 +40,29 @@ void put_text(const fs::path& path, const std::string& text) {
     put(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-// Every camera and form, with a file of each kind of trouble among them. Some
-// depend on an earlier file of the run: "x.ppm" is the output of "x.crw" (here
-// a camera file that the first picture replaces), and "./EOSD60.crw" names
-// the output an earlier file wrote.
+// One file of each loader family, the smaller cameras, with a file of each
+// kind of trouble among them (every camera in one batch is left to
+// tools/same-outputs.sh, which takes minutes). The Nikon compressed file
+// leaves its trees to the Canon compressed one after it. Some files depend on
+// an earlier file of the run: "x.ppm" is the output of "x.crw" (here a camera
+// file that the first picture replaces), and "./EOSD30.crw" names the output
+// an earlier file wrote.
 std::vector<std::string> fill_mixed_folder(const fs::path& dir) {
     std::vector<std::string> args;
-    for (const std::string& name : testing::camera_file_names()) {
-        put(dir / (name + ".crw"), testing::generated_camera_file(name).bytes);
-        args.push_back(name + ".crw");
+    for (const char* name : {"PowerShot600", "PowerShotA5", "NikonD1", "EOSD30", "NikonD1Uncompressed"}) {
+        put(dir / (std::string(name) + ".crw"), testing::generated_camera_file(name).bytes);
+        args.push_back(std::string(name) + ".crw");
     }
-    const auto& nikon = testing::generated_camera_file("NikonD1X").bytes;
+    const auto& nikon = testing::generated_camera_file("NikonD1").bytes;
     put(dir / "cut.nef", {nikon.begin(), nikon.begin() + static_cast<std::ptrdiff_t>(nikon.size() * 3 / 5)});
     put_text(dir / "notes.crw", "not a camera file\n");
     put(dir / "x.crw", testing::generated_camera_file("PowerShotA5").bytes);
-    put(dir / "x.ppm", testing::generated_camera_file("NikonD1").bytes);
-    const std::vector<std::string> troubles = {"cut.nef", "missing.crw", "notes.crw", "./EOSD60.crw", "x.crw", "x.ppm"};
+    put(dir / "x.ppm", testing::generated_camera_file("PowerShot600").bytes);
+    const std::vector<std::string> troubles = {"cut.nef", "missing.crw", "notes.crw", "./EOSD30.crw", "x.crw", "x.ppm"};
     args.insert(args.begin() + 3, troubles.begin(), troubles.begin() + 3);
     args.insert(args.end(), troubles.begin() + 3, troubles.end());
-    args.insert(args.end(), args.begin(), args.begin() + 5);  // what the first files leave, after the last ones
+    const std::vector<std::string> again(args.begin(), args.begin() + 4);
+    args.insert(args.end(), again.begin(), again.end());  // their outputs already written
     return args;
 }
 
@@ -155,7 +159,7 @@ TEST(BatchEnd, InterruptedBatchLeavesTheOutputsOfAFirstPartOfItsFiles) {
     constexpr int files = 24;
     for (int i = 0; i < files; ++i) {
         args.push_back(numbered(i, ".crw"));
-        put(dir / args.back(), testing::generated_camera_file(i % 2 ? "PowerShotG2" : "NikonD1").bytes);
+        put(dir / args.back(), testing::generated_camera_file(i % 2 ? "PowerShotPro70" : "NikonD1").bytes);
     }
     const int pid = testing::start_rawvane(args, dir.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -172,7 +172,7 @@ private:
         try {
             file.result = make_picture(file.job, file.path, file.output_name, file.loaded);
             if (file.result.is_ok() && !run_.options.to_stdout)
-                file.result = write_picture(file.job, file.path, file.output_name, file.out);
+                file.result = write_picture(file.job, file.path, file.output_name, run_.new_file_mode, file.out);
         } catch (const std::bad_alloc&) {
             if (file.out.stream) abandon_output(file.out);
             file.result = status::allocation_failed("memory", ENOMEM);
@@ -198,7 +198,7 @@ private:
             conversion& job = file->job;
             job.messages = stderr;
             if (file->result.is_ok() && run_.options.to_stdout)
-                file->result = write_picture(job, file->path, file->output_name, file->out);
+                file->result = write_picture(job, file->path, file->output_name, run_.new_file_mode, file->out);
             if (file->result.is_ok()) {
                 const std::scoped_lock lock(written_lock_);
                 file->result = place_picture(file->out, run_.written);

@@ -156,13 +156,14 @@ TEST(BatchEnd, FailedAllocationEndsTheBatchWhereTheOneByOneRunEnds) {
 TEST(BatchEnd, InterruptedBatchLeavesTheOutputsOfAFirstPartOfItsFiles) {
     temp_dir dir;
     std::vector<std::string> args;
+    // Files large enough that the batch is still running when the signal comes.
     constexpr int files = 24;
     for (int i = 0; i < files; ++i) {
         args.push_back(numbered(i, ".crw"));
-        put(dir / args.back(), testing::generated_camera_file(i % 2 ? "PowerShotPro70" : "NikonD1").bytes);
+        put(dir / args.back(), testing::generated_camera_file(i % 2 ? "EOSD60" : "NikonD1X").bytes);
     }
     const int pid = testing::start_rawvane(args, dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(testing::wait_rawvane(pid), 128 + SIGTERM);
     bool earlier_written = true;

@@ -16,6 +16,7 @@
 #include "support/camera_files.h"
 #include "support/cli.h"
 #include "support/deep_folder.h"
+#include "support/saved_state.h"
 #include "support/uncompressed_canon_files.h"
 #include "support/conversion_fixture.h"
 
@@ -443,6 +444,10 @@ TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
         testing::write_file(dir / name, sample_file());
         args.push_back(name);
     }
+    // One file after another, slow enough to be interrupted midway; a batch
+    // interrupted has a test of its own.
+    testing::saved_environment_variable saved("RAWVANE_THREADS");
+    setenv("RAWVANE_THREADS", "1", 1);
     for (int signal_number : {SIGTERM, SIGINT}) {
         int pid = testing::start_rawvane(args, dir.path());
         std::this_thread::sleep_for(std::chrono::milliseconds(150));

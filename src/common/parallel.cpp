@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -67,19 +69,33 @@ row_band band_of(int first_row, int end_row, int count, int index) {
 }
 
 void run_bands(int count, const std::function<void(int index)>& work) {
+    // An exception (a failed allocation) must not end the process from another
+    // thread: the first one thrown is kept and thrown again on the calling
+    // thread once every band has finished.
+    std::exception_ptr first_failure;
+    std::mutex failure_lock;
+    const auto guarded = [&](int index) {
+        try {
+            work(index);
+        } catch (...) {
+            const std::scoped_lock lock(failure_lock);
+            if (!first_failure) first_failure = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     std::vector<int> refused;
     threads.reserve(static_cast<std::size_t>(std::max(count - 1, 0)));
     for (int index = 1; index < count; ++index) {
         try {
-            threads.emplace_back(work, index);
+            threads.emplace_back(guarded, index);
         } catch (const std::system_error&) {
             refused.push_back(index);
         }
     }
-    if (count > 0) work(0);
-    for (int index : refused) work(index);
+    if (count > 0) guarded(0);
+    for (int index : refused) guarded(index);
     for (std::thread& thread : threads) thread.join();
+    if (first_failure) std::rethrow_exception(first_failure);
 }
 
 int piece_count(std::int64_t amount, std::int64_t least_piece, int threads) {

@@ -27,6 +27,8 @@ row_band band_of(int first_row, int end_row, int count, int index);
 // Calls work(index) for every index from 0 to count - 1, each on its own thread
 // (index 0 on the calling thread), and returns when all have finished. A thread
 // the system refuses to start has its band run on the calling thread instead.
+// An exception thrown by any band is thrown again on the calling thread after
+// all have finished.
 void run_bands(int count, const std::function<void(int index)>& work);
 
 // How many pieces work of `amount` units is cut into for `run_pieces`: a few

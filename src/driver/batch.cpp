@@ -174,8 +174,7 @@ private:
             if (file.result.is_ok() && !run_.options.to_stdout)
                 file.result = write_picture(file.job, file.path, file.output_name, run_.new_file_mode, file.out);
         } catch (const std::bad_alloc&) {
-            if (file.out.stream) abandon_output(file.out);
-            file.result = status::allocation_failed("memory", ENOMEM);
+            file.result = out_of_memory(file.out);
         }
     }
 

@@ -1,8 +1,10 @@
 #include "driver/pipeline.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -163,6 +165,11 @@ status write_picture(conversion& job, const char* path, output_name_text& output
     return written;
 }
 
+status out_of_memory(output_file& out) {
+    if (out.stream) abandon_output(out);
+    return status::allocation_failed("memory", ENOMEM);
+}
+
 status place_picture(output_file& out, written_outputs& written_this_run) {
     if (out.pending_slot < 0) return status::ok();
     const status placed = place_output(out);
@@ -206,8 +213,12 @@ status convert_file(session& run, const char* path) {
     output_file out;
     status loaded = status::ok();
     status result = start_file(job, path, run.limits, run.written, output_name);
-    if (result.is_ok()) result = make_picture(job, path, output_name, loaded);
-    if (result.is_ok()) result = write_picture(job, path, output_name, run.new_file_mode, out);
+    try {
+        if (result.is_ok()) result = make_picture(job, path, output_name, loaded);
+        if (result.is_ok()) result = write_picture(job, path, output_name, run.new_file_mode, out);
+    } catch (const std::bad_alloc&) {
+        result = out_of_memory(out);
+    }
     if (result.is_ok()) result = place_picture(out, run.written);
     run.carried = job.carried();
     result = file_result(loaded, result);

@@ -38,6 +38,10 @@ status make_picture(conversion& job, const char* path, const output_name_text& o
 // file). Releases the pixels.
 status write_picture(conversion& job, const char* path, output_name_text& output_name, mode_t new_file_mode,
                      output_file& out);
+// What a step comes to when an allocation inside it failed (a loader's or
+// writer's own memory, on any of its threads): its unfinished output removed,
+// and the same failed allocation a pixel buffer's would give.
+status out_of_memory(output_file& out);
 // Renames the temporary file of `out`, when there is one, to its destination
 // and notes the output as written.
 status place_picture(output_file& out, written_outputs& written_this_run);

@@ -9,6 +9,7 @@
 #include "driver/help.h"
 #include "driver/options.h"
 #include "driver/output_file.h"
+#include "driver/pending_files.h"
 #include "driver/pipeline.h"
 #include "driver/session.h"
 
@@ -43,7 +44,7 @@ int run(int argc, char** argv) {
     session run;
     const options_read read = read_options(argc, argv, run.options);
     if (read.exit_status >= 0) return read.exit_status;
-    install_output_cleanup();
+    install_pending_cleanup();
     const int files = argc - read.first_file;
     if (files > 1 && run.speed.threads > 1) return convert_batch(run, argv + read.first_file, files);
     // 2 once any file was not converted, or converted from data that ended too soon.

@@ -81,8 +81,6 @@ status output_failure(int error) { return status::system_failure(status_code::ou
 
 }  // namespace
 
-void install_output_cleanup() { install_pending_cleanup(); }
-
 mode_t mode_for_new_files() {
     const mode_t mask = ::umask(0);
     ::umask(mask);

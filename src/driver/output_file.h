@@ -19,10 +19,6 @@ struct output_file {
     int pending_slot = -1;
 };
 
-// Installs the handlers that remove pending temporary files on the signals that
-// end the program. Call once at start.
-void install_output_cleanup();
-
 // The mode a newly created output gets: 0666 less the umask. Reading the umask
 // sets it for a moment, so a run reads it once, at its start.
 mode_t mode_for_new_files();

@@ -88,6 +88,8 @@ public:
     // Where the file's progress lines and messages go: standard error, or the
     // buffer of a batch, which passes them on in argument order.
     std::FILE* messages = stderr;
+    // How the loaded rows were stored, and what followed each band.
+    storing_counts storing;
 
 private:
     // Set when `image` is the conversion's own buffer, of this many pixels.

@@ -37,9 +37,23 @@ public:
     virtual bool done() const = 0;
 };
 
+// How a loaded image was stored and followed up, for the tests that show the
+// bands were taken where they should be; counted per band, never per row.
+struct storing_counts {
+    // Bands of rows stored at once through `store_rows_in_bands`; 0 where the
+    // loader stored its rows one after the other.
+    int bands_stored = 0;
+    // Of those, the bands followed by their work as soon as they were stored.
+    int bands_followed = 0;
+    // Passes of interpolation over the whole image after loading: none where
+    // the bands took all of it.
+    int interpolated_afterwards = 0;
+};
+
 // Stores every image row of `job` through `store`, in bands over its threads;
 // with more than one thread and the conversion's follow-up (when it has one and
 // it can take samples of black level `black`), each band followed by its work.
-void store_rows_in_bands(const conversion& job, std::int32_t black, const row_store& store);
+// The bands are counted in `job.storing`.
+void store_rows_in_bands(conversion& job, std::int32_t black, const row_store& store);
 
 }  // namespace rawvane

@@ -151,6 +151,7 @@ status interpolate_in_place(conversion& image, std::int32_t black, const finishe
     run_pieces(work.bands(), image.speed.threads, [&](int index) { work.save_boundary_rows(index, nullptr); });
     if (after) after->begin(work.bands());
     run_pieces(work.bands(), image.speed.threads, [&](int index) { work.run(index, nullptr); });
+    ++image.storing.interpolated_afterwards;
     return status::ok();
 }
 

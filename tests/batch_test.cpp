@@ -16,6 +16,7 @@
 #include "identify/camera_table.h"
 #include "support/camera_files.h"
 #include "support/cli.h"
+#include "support/saved_state.h"
 
 namespace rawvane {
 namespace {
@@ -92,6 +93,22 @@ run_in_folder run_with_threads(const std::vector<std::string>& options, const st
 }
 
 class Batch : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// Asked for more threads than the processors it may run on (taskset, a
+// container), the batch still says nothing of its own on standard error.
+TEST(BatchOnOneProcessor, ComesToWhatOneFileAfterAnotherComesTo) {
+    const testing::saved_affinity saved;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&one) == 0; ++cpu)
+        if (CPU_ISSET(cpu, &saved.processors())) CPU_SET(cpu, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const run_in_folder serial = run_with_threads({"-c"}, "1");
+    const run_in_folder batch = run_with_threads({"-c"}, "6");
+    EXPECT_EQ(batch.result.status, serial.result.status);
+    EXPECT_EQ(batch.result.err, serial.result.err);
+    EXPECT_TRUE(batch.result.out == serial.result.out) << "standard output differs";
+}
 
 TEST_P(Batch, ComesToWhatOneFileAfterAnotherComesTo) {
     const run_in_folder serial = run_with_threads(GetParam(), "1");

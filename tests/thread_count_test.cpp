@@ -10,20 +10,9 @@
 namespace rawvane {
 namespace {
 
-// The calling thread's CPU affinity as it was on construction; taskset sets the same.
-class saved_affinity {
-public:
-    saved_affinity() { ::sched_getaffinity(0, sizeof saved_, &saved_); }
-    ~saved_affinity() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
-    const cpu_set_t& processors() const { return saved_; }
-
-private:
-    cpu_set_t saved_;
-};
-
 TEST(ThreadCount, IsTheProcessorsTheProcessMayRunOnUnlessTheEnvironmentSaysOtherwise) {
     testing::saved_environment_variable saved_threads("RAWVANE_THREADS");
-    saved_affinity saved;
+    testing::saved_affinity saved;
     ::unsetenv("RAWVANE_THREADS");
     EXPECT_EQ(threads_from_environment(), CPU_COUNT(&saved.processors()));
     // Narrowed to one processor, then to two where the machine has them.

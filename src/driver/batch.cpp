@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
@@ -70,6 +71,11 @@ public:
         : run_(run), paths_(paths), count_(count), shape_(shape) {}
 
     int convert() {
+        // The arena's own threads, however few processors the process may use:
+        // without a global limit as high, the library would take fewer and say so
+        // on standard error, which belongs to the files' messages.
+        const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
+                                              static_cast<std::size_t>(shape_.files_in_flight));
         tbb::task_arena arena(shape_.files_in_flight);
         // A pipeline stops early where a file must wait for the ones before it
         // to be finished, or must be tried again alone; the next one starts

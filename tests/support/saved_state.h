@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <sched.h>
 #include <string>
 
 namespace rawvane::testing {
@@ -18,6 +19,20 @@ public:
 private:
     const char* name_;
     std::optional<std::string> value_;
+};
+
+// The calling thread's CPU affinity as it was on construction, which taskset
+// sets the same way and programs the thread starts inherit.
+class saved_affinity {
+public:
+    saved_affinity() { ::sched_getaffinity(0, sizeof saved_, &saved_); }
+    ~saved_affinity() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+    saved_affinity(const saved_affinity&) = delete;
+    saved_affinity& operator=(const saved_affinity&) = delete;
+    const cpu_set_t& processors() const { return saved_; }
+
+private:
+    cpu_set_t saved_;
 };
 
 }  // namespace rawvane::testing

@@ -198,25 +198,32 @@ struct shape_case {
     int files;
     std::int64_t spare_files;  // memory for this many of the largest pictures in flight
     int files_in_flight;
+    int files_held;            // identified and not yet reported, when a waiting file holds no picture
     int first_file_threads;    // for the first file, with every file still to start
     int last_file_threads;
 };
 
 // Files in flight are bounded by the threads, the files, the memory and the
 // temporary files that may be pending at once; each file gets a share of the
-// threads, and the last ones, with fewer beside them, a larger one.
+// threads, and the last ones, with fewer beside them, a larger one. Files that
+// wait for their turn without their picture are held beyond those in flight,
+// except where memory bounds them, and never more than the pending temporary
+// files allow.
 TEST(BatchShape, FilesInFlightFitThreadsFilesAndMemory) {
     const shape_case cases[] = {
-        {"a file per thread", 15, 30, 100, 15, 1, 15},
-        {"fewer files than threads", 15, 4, 100, 4, 3, 15},
-        {"memory for three", 15, 30, 3, 3, 5, 15},
-        {"memory for none still converts one", 15, 30, 0, 1, 15, 15},
-        {"bounded by the pending temporary files", 256, 500, 1000, 32, 8, 256},
+        {"a file per thread", 15, 30, 100, 15, 30, 1, 15},
+        {"more files than may be held", 15, 60, 100, 15, 32, 1, 15},
+        {"fewer files than threads", 15, 4, 100, 4, 4, 3, 15},
+        {"memory for three", 15, 30, 3, 3, 3, 5, 15},
+        {"memory for none still converts one", 15, 30, 0, 1, 1, 15, 15},
+        {"bounded by the pending temporary files", 256, 500, 1000, 32, 32, 8, 256},
     };
     const std::int64_t largest = most_camera_pixels() * 16;
     for (const shape_case& c : cases) {
         const batch_shape shape = shape_batch(c.threads, c.files, c.spare_files * largest);
         EXPECT_EQ(shape.files_in_flight, c.files_in_flight) << c.name;
+        EXPECT_EQ(shape.files_held(false), c.files_held) << c.name;
+        EXPECT_EQ(shape.files_held(true), c.files_in_flight) << c.name << ": pictures that wait";
         EXPECT_EQ(shape.threads_per_file(c.files), c.first_file_threads) << c.name;
         EXPECT_EQ(shape.threads_per_file(1), c.last_file_threads) << c.name;
     }

@@ -52,6 +52,12 @@ struct status_case {
 
 void put(const fs::path& path, const bytes& content) { testing::write_file(path, content); }
 
+std::vector<std::string> sixteen_names(const std::string& extension) {
+    std::vector<std::string> names;
+    for (char letter = 'a'; letter < 'a' + 16; ++letter) names.push_back(letter + extension);
+    return names;
+}
+
 // Good files beside the one in question, so that a 2 is seen to come from it alone.
 void good_pair(const fs::path& dir) {
     put(dir / "a.crw", good_canon());
@@ -78,6 +84,15 @@ const status_case cases[] = {
          launch.address_space_limit = 32l << 20;  // far less than the D1X picture needs
      },
      {"big.nef", "a.crw"}, 1, {}, {"big.ppm", "a.ppm"}},
+    // More threads than the address space has room for: the run takes fewer
+    // and converts every file, where the task library would end it for want of one.
+    {"threads_beyond_the_address_space",
+     [](const fs::path& dir, cli_launch& launch) {
+         for (const std::string& name : sixteen_names(".crw")) put(dir / name, good_canon());
+         launch.address_space_limit = 48l << 20;
+         launch.environment = {{"RAWVANE_THREADS", "16"}};
+     },
+     sixteen_names(".crw"), 0, sixteen_names(".ppm"), {}},
     // 2
     {"cannot_be_opened", [](const fs::path& dir, cli_launch&) { good_pair(dir); },
      {"a.crw", "missing.crw", "b.nef"}, 2, {"a.ppm", "b.ppm"}, {"missing.ppm"}},
@@ -141,7 +156,9 @@ class ExitStatus : public ::testing::TestWithParam<status_case> {};
 
 TEST_P(ExitStatus, TellsWhatBecameOfTheFiles) {
     const status_case& c = GetParam();
-    if (std::string(c.name) == "failed_allocation" && !RAWVANE_LIMITS_ADDRESS_SPACE) GTEST_SKIP();
+    const std::string case_name = c.name;
+    if ((case_name == "failed_allocation" || case_name == "threads_beyond_the_address_space") && !RAWVANE_LIMITS_ADDRESS_SPACE)
+        GTEST_SKIP();
     testing::temp_dir dir;
     cli_launch launch;
     launch.cwd = dir.path();

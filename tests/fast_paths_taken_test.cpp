@@ -186,18 +186,30 @@ std::set<std::thread::id> threads_that_worked(int threads, int pieces,
     return seen;
 }
 
+// Pieces and bands of work asked to run on `threads` threads take that many at once, no more.
+void expect_threads_at_once(int threads) {
+    const auto pieces = threads_that_worked(threads, 16, [&](const std::function<void()>& piece) {
+        run_pieces(16, threads, [&](int) { piece(); });
+    });
+    EXPECT_EQ(pieces.size(), static_cast<std::size_t>(threads));
+    const auto bands = threads_that_worked(threads, 16, [&](const std::function<void()>& band) {
+        run_in_bands(0, 1000, threads, [&](int, int) { band(); });
+    });
+    EXPECT_EQ(bands.size(), static_cast<std::size_t>(threads));
+}
+
 TEST(ThreadsTaken, AsManyAsAskedForWorkAtOnce) {
     for (const int threads : {1, 2, 4}) {
         SCOPED_TRACE(threads);
-        const auto pieces = threads_that_worked(threads, 16, [&](const std::function<void()>& piece) {
-            run_pieces(16, threads, [&](int) { piece(); });
-        });
-        EXPECT_EQ(pieces.size(), static_cast<std::size_t>(threads));
-        const auto bands = threads_that_worked(threads, 16, [&](const std::function<void()>& band) {
-            run_in_bands(0, 1000, threads, [&](int, int) { band(); });
-        });
-        EXPECT_EQ(bands.size(), static_cast<std::size_t>(threads));
+        // In a pool as a run has it, however few processors the machine has.
+        worker_pool workers(threads);
+        workers.run([&] { expect_threads_at_once(threads); });
     }
+}
+
+TEST(ThreadsTaken, NoMoreThanAskedForWhereThePoolHasMore) {
+    worker_pool workers(8);
+    workers.run([] { expect_threads_at_once(3); });
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <sched.h>
-#include <system_error>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #include <thread>
-#include <vector>
 
 namespace rawvane {
 
@@ -21,6 +26,8 @@ constexpr int least_band_rows = 16;
 constexpr int pieces_per_thread = 4;
 // More threads than this only add start-up cost on any machine we run on.
 constexpr long most_threads = 256;
+// The address space the C library's allocator reserves for a thread's own heap.
+constexpr std::int64_t thread_heap_bytes = std::int64_t{64} << 20;
 
 // The setting of RAWVANE_THREADS, or 0 when it names no whole number from 1 up.
 int chosen_threads() {
@@ -68,10 +75,53 @@ row_band band_of(int first_row, int end_row, int count, int index) {
     return {start(index), start(index + 1)};
 }
 
+// The threads a pool can count on. The task library ends the process when the
+// system refuses it a thread, so where the address space is limited (ulimit -v)
+// a pool takes only as many as leave at least half of what is still free to the
+// pictures, and starts them at once, before anything else takes the room.
+int threads_with_room(int threads, bool& limited) {
+    rlimit address_space{};
+    limited = ::getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY;
+    if (!limited) return threads;
+    long used_pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &used_pages) != 1) used_pages = 0;
+        std::fclose(statm);
+    }
+    const auto used = static_cast<std::int64_t>(used_pages) * ::sysconf(_SC_PAGESIZE);
+    const auto limit = static_cast<std::int64_t>(std::min<rlim_t>(address_space.rlim_cur, INT64_MAX));
+    // A thread holds its stack, and the C library reserves a heap of its own
+    // for each thread that allocates.
+    const auto per_thread = static_cast<std::int64_t>(
+                                tbb::global_control::active_value(tbb::global_control::thread_stack_size)) +
+                            thread_heap_bytes;
+    const std::int64_t affordable = std::max<std::int64_t>(limit - used, 0) / 2 / per_thread;
+    return static_cast<int>(std::clamp<std::int64_t>(affordable + 1, 1, threads));
+}
+
+worker_pool::worker_pool(int threads)
+    : threads_(threads_with_room(std::max(threads, 1), room_limited_)),
+      limit_(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads_)),
+      arena_(threads_) {
+    if (room_limited_) start_every_thread();
+}
+
+void worker_pool::start_every_thread() {
+    // Each band waits a little for all to have started, so that each one is
+    // taken by a thread of its own, which the library starts for it.
+    std::atomic<int> started{0};
+    arena_.execute([&] {
+        run_bands(threads_, [&](int) {
+            ++started;
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (started.load() < threads_ && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        });
+    });
+}
+
 void run_bands(int count, const std::function<void(int index)>& work) {
-    // An exception (a failed allocation) must not end the process from another
-    // thread: the first one thrown is kept and thrown again on the calling
-    // thread once every band has finished.
+    // An exception (a failed allocation) must not cancel the other bands: the
+    // first one thrown is kept and thrown again once every band has finished.
     std::exception_ptr first_failure;
     std::mutex failure_lock;
     const auto guarded = [&](int index) {
@@ -82,19 +132,17 @@ void run_bands(int count, const std::function<void(int index)>& work) {
             if (!first_failure) first_failure = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
-    std::vector<int> refused;
-    threads.reserve(static_cast<std::size_t>(std::max(count - 1, 0)));
-    for (int index = 1; index < count; ++index) {
-        try {
-            threads.emplace_back(guarded, index);
-        } catch (const std::system_error&) {
-            refused.push_back(index);
-        }
+    if (count == 1) guarded(0);
+    if (count > 1) {
+        // While it waits, the calling thread takes only bands of this call, never
+        // the work of another file of a batch, whose end it would then wait for.
+        tbb::this_task_arena::isolate([&] {
+            tbb::task_group bands;
+            for (int index = 1; index < count; ++index) bands.run([&guarded, index] { guarded(index); });
+            guarded(0);
+            bands.wait();
+        });
     }
-    if (count > 0) guarded(0);
-    for (int index : refused) guarded(index);
-    for (std::thread& thread : threads) thread.join();
     if (first_failure) std::rethrow_exception(first_failure);
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+#include <utility>
 
 namespace rawvane {
 
@@ -24,11 +27,36 @@ int band_count(int rows, int threads);
 // Band `index` of `count` near-equal bands that cover [first_row, end_row) top to bottom.
 row_band band_of(int first_row, int end_row, int count, int index);
 
-// Calls work(index) for every index from 0 to count - 1, each on its own thread
-// (index 0 on the calling thread), and returns when all have finished. A thread
-// the system refuses to start has its band run on the calling thread instead.
-// An exception thrown by any band is thrown again on the calling thread after
-// all have finished.
+// The threads that the calls below share for a whole run, started once: work
+// run through `run` has `threads` threads at most, however few processors the
+// process may use, and fewer where the address space is too limited for their
+// stacks. Outside any pool the calls below take the threads of the task
+// library's default one.
+class worker_pool {
+public:
+    explicit worker_pool(int threads);
+
+    template <typename Work>
+    auto run(Work&& work) {
+        return arena_.execute(std::forward<Work>(work));
+    }
+
+private:
+    void start_every_thread();
+
+    bool room_limited_ = false;
+    int threads_;
+    // Without a limit as high, the library would take fewer threads than asked
+    // for and say so on standard error, which belongs to the files' messages.
+    tbb::global_control limit_;
+    tbb::task_arena arena_;
+};
+
+// Calls work(index) for every index from 0 to count - 1 (index 0 on the calling
+// thread) on as many of the pool's threads as are free, and returns when all
+// have finished. The calls must not wait for each other: with no thread free,
+// the calling thread makes them one after another. An exception thrown by any
+// of them is thrown again on the calling thread after all have finished.
 void run_bands(int count, const std::function<void(int index)>& work);
 
 // How many pieces work of `amount` units is cut into for `run_pieces`: a few

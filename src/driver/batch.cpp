@@ -9,9 +9,7 @@
 #include <new>
 #include <set>
 #include <string>
-#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include "decode/loaders.h"
@@ -71,12 +69,6 @@ public:
         : run_(run), paths_(paths), count_(count), shape_(shape) {}
 
     int convert() {
-        // The arena's own threads, however few processors the process may use:
-        // without a global limit as high, the library would take fewer and say so
-        // on standard error, which belongs to the files' messages.
-        const tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
-                                              static_cast<std::size_t>(shape_.files_in_flight));
-        tbb::task_arena arena(shape_.files_in_flight);
         // A pipeline stops early where a file must wait for the ones before it
         // to be finished, or must be tried again alone; the next one starts
         // after that file.
@@ -85,21 +77,19 @@ public:
                 if (convert_alone() == file_outcome::fatal) return 1;
                 continue;
             }
-            arena.execute([this] {
-                tbb::parallel_pipeline(
-                    static_cast<std::size_t>(shape_.files_in_flight),
-                    tbb::make_filter<void, file_in_flight*>(
-                        tbb::filter_mode::serial_in_order,
-                        [this](tbb::flow_control& control) { return start_next(control); }) &
-                        tbb::make_filter<file_in_flight*, file_in_flight*>(
-                            tbb::filter_mode::parallel,
-                            [this](file_in_flight* file) {
-                                make(*file);
-                                return file;
-                            }) &
-                        tbb::make_filter<file_in_flight*, void>(tbb::filter_mode::serial_in_order,
-                                                                [this](file_in_flight* file) { finish(file); }));
-            });
+            tbb::parallel_pipeline(
+                static_cast<std::size_t>(shape_.files_held(run_.options.to_stdout)),
+                tbb::make_filter<void, file_in_flight*>(
+                    tbb::filter_mode::serial_in_order,
+                    [this](tbb::flow_control& control) { return start_next(control); }) &
+                    tbb::make_filter<file_in_flight*, file_in_flight*>(
+                        tbb::filter_mode::parallel,
+                        [this](file_in_flight* file) {
+                            make(*file);
+                            return file;
+                        }) &
+                    tbb::make_filter<file_in_flight*, void>(tbb::filter_mode::serial_in_order,
+                                                            [this](file_in_flight* file) { finish(file); }));
         }
         return ended_ ? 1 : exit_status_;
     }
@@ -252,8 +242,15 @@ private:
 batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes) {
     const std::int64_t per_file = most_camera_pixels() * bytes_per_pixel_in_flight;
     const auto affordable = static_cast<int>(std::clamp<std::int64_t>(spare_bytes / per_file, 1, most_files_in_flight));
-    return {std::max(1, std::min({threads, files, affordable})), threads};
+    const int in_flight = std::max(1, std::min({threads, files, affordable}));
+    // Files that wait for their turn hold no picture, so more of them can be
+    // held than loaded at once, unless memory is what bounds the loaded ones.
+    const bool bounded_by_memory = affordable < std::min(threads, files);
+    const int held = bounded_by_memory ? in_flight : std::max(1, std::min(files, most_files_in_flight));
+    return {in_flight, threads, held};
 }
+
+int batch_shape::files_held(bool pictures_wait) const { return pictures_wait ? files_in_flight : waiting_held; }
 
 int batch_shape::threads_per_file(int files_left) const {
     return std::max(1, threads / std::clamp(files_left, 1, files_in_flight));

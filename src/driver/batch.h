@@ -18,8 +18,16 @@ namespace rawvane {
 
 // How a batch shares the processors.
 struct batch_shape {
-    int files_in_flight;  // identified and not yet reported
+    int files_in_flight;  // loaded at once
     int threads;          // of the whole run
+    int waiting_held;     // identified and not yet reported, where a file waits without its picture
+
+    // The files identified and not yet reported. While one file is loaded,
+    // those after it that are written wait to be reported after it, and the
+    // next files are loaded meanwhile. With `pictures_wait` (standard output,
+    // written in each file's turn) a waiting file still holds its picture, and
+    // no more are held than are loaded at once.
+    int files_held(bool pictures_wait) const;
 
     // The threads inside the steps of a file started with `files_left` files
     // still to start, itself among them: one share of the files in flight, so

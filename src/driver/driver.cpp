@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/parallel.h"
 #include "driver/batch.h"
 #include "driver/help.h"
 #include "driver/options.h"
@@ -33,6 +34,18 @@ bool hold_standard_descriptors() {
     return true;
 }
 
+// Converts the files one after another and returns the run's exit status.
+int convert_one_by_one(session& run, char* const* files, int count) {
+    // 2 once any file was not converted, or converted from data that ended too soon.
+    int exit_status = 0;
+    for (int file = 0; file < count; ++file) {
+        const file_outcome outcome = convert_file(run, files[file]).outcome();
+        if (outcome == file_outcome::fatal) return 1;
+        if (outcome != file_outcome::converted) exit_status = 2;
+    }
+    return exit_status;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -45,16 +58,13 @@ int run(int argc, char** argv) {
     const options_read read = read_options(argc, argv, run.options);
     if (read.exit_status >= 0) return read.exit_status;
     install_pending_cleanup();
-    const int files = argc - read.first_file;
-    if (files > 1 && run.speed.threads > 1) return convert_batch(run, argv + read.first_file, files);
-    // 2 once any file was not converted, or converted from data that ended too soon.
-    int exit_status = 0;
-    for (int arg = read.first_file; arg < argc; ++arg) {
-        const file_outcome outcome = convert_file(run, argv[arg]).outcome();
-        if (outcome == file_outcome::fatal) return 1;
-        if (outcome != file_outcome::converted) exit_status = 2;
-    }
-    return exit_status;
+    char* const* files = argv + read.first_file;
+    const int count = argc - read.first_file;
+    // One thread is the plain run: no thread is started.
+    if (run.speed.threads == 1) return convert_one_by_one(run, files, count);
+    worker_pool workers(run.speed.threads);
+    return workers.run(
+        [&] { return count > 1 ? convert_batch(run, files, count) : convert_one_by_one(run, files, count); });
 }
 
 }  // namespace rawvane

@@ -205,14 +205,15 @@ struct shape_case {
 
 // Files in flight are bounded by the threads, the files, the memory and the
 // temporary files that may be pending at once; each file gets a share of the
-// threads, and the last ones, with fewer beside them, a larger one. Files that
-// wait for their turn without their picture are held beyond those in flight,
-// except where memory bounds them, and never more than the pending temporary
-// files allow.
+// threads, two at least, and the last ones, with fewer beside them, a larger
+// one. Files that wait for their turn without their picture are held beyond
+// those in flight, except where memory bounds them, and never more than the
+// pending temporary files allow.
 TEST(BatchShape, FilesInFlightFitThreadsFilesAndMemory) {
     const shape_case cases[] = {
-        {"a file per thread", 15, 30, 100, 15, 30, 1, 15},
-        {"more files than may be held", 15, 60, 100, 15, 32, 1, 15},
+        {"a file per thread, each cut for two", 15, 30, 100, 15, 30, 2, 15},
+        {"more files than may be held", 15, 60, 100, 15, 32, 2, 15},
+        {"two threads", 2, 30, 100, 2, 30, 2, 2},
         {"fewer files than threads", 15, 4, 100, 4, 4, 3, 15},
         {"memory for three", 15, 30, 3, 3, 3, 5, 15},
         {"memory for none still converts one", 15, 30, 0, 1, 1, 15, 15},

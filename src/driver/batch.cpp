@@ -253,7 +253,9 @@ batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes) {
 int batch_shape::files_held(bool pictures_wait) const { return pictures_wait ? files_in_flight : waiting_held; }
 
 int batch_shape::threads_per_file(int files_left) const {
-    return std::max(1, threads / std::clamp(files_left, 1, files_in_flight));
+    // Two at least: a file's work is then cut into pieces that threads which
+    // have come free can take, so that one long file does not finish alone.
+    return std::min(threads, std::max(2, threads / std::clamp(files_left, 1, files_in_flight)));
 }
 
 std::int64_t spare_memory() {

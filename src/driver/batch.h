@@ -31,7 +31,9 @@ struct batch_shape {
 
     // The threads inside the steps of a file started with `files_left` files
     // still to start, itself among them: one share of the files in flight, so
-    // that the last files, which run with fewer beside them, get more.
+    // that the last files, which run with fewer beside them, get more; and
+    // never fewer than two, so that the threads other files leave free can
+    // help a long one.
     int threads_per_file(int files_left) const;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -138,7 +139,14 @@ void run_bands(int count, const std::function<void(int index)>& work) {
         // the work of another file of a batch, whose end it would then wait for.
         tbb::this_task_arena::isolate([&] {
             tbb::task_group bands;
-            for (int index = 1; index < count; ++index) bands.run([&guarded, index] { guarded(index); });
+            for (int index = 1; index < count; ++index) {
+                // A band the library has no room to hand on is run here instead.
+                try {
+                    bands.run([&guarded, index] { guarded(index); });
+                } catch (const std::bad_alloc&) {
+                    guarded(index);
+                }
+            }
             guarded(0);
             bands.wait();
         });

@@ -104,7 +104,14 @@ worker_pool::worker_pool(int threads)
     : threads_(threads_with_room(std::max(threads, 1), room_limited_)),
       limit_(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads_)),
       arena_(threads_) {
-    if (room_limited_) start_every_thread();
+    if (room_limited_) {
+        start_every_thread();
+        return;
+    }
+    // The library starts its threads once there is work for them: handed empty
+    // tasks now, they start while the run reads its first file, instead of
+    // while the first bands wait for them.
+    for (int thread = 1; thread < threads_; ++thread) arena_.enqueue([] {});
 }
 
 void worker_pool::start_every_thread() {

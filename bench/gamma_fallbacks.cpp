@@ -14,10 +14,10 @@ namespace {
 std::int64_t exact_pixels_of_one_picture(const rawvane::conversion& job) {
     std::FILE* out = std::fopen("/dev/null", "wb");
     if (!out) return -1;
-    std::int64_t exact_pixels = 0;
-    const bool written = rawvane::write_ppm_counting_exact(job, out, exact_pixels).is_ok();
+    rawvane::ppm_counts counts;
+    const bool written = rawvane::write_ppm_counting(job, out, counts).is_ok();
     std::fclose(out);
-    return written ? exact_pixels : -1;
+    return written ? counts.exact_pixels : -1;
 }
 
 }  // namespace

@@ -318,7 +318,10 @@ TEST_F(FastGammaTaken, OnAPictureNearlyEveryPixel) {
         }
         std::int64_t exact_pixels = -1;
         const auto counting = [&exact_pixels](const conversion& written, std::FILE* out) {
-            return write_ppm_counting_exact(written, out, exact_pixels);
+            ppm_counts counts;
+            const status result = write_ppm_counting(written, out, counts);
+            exact_pixels = counts.exact_pixels;
+            return result;
         };
         speed.fast_gamma = true;
         const auto fast = testing::write_to_memory(job, counting);

@@ -16,9 +16,19 @@ status write_ppm(const conversion& job, std::FILE* out);
 status write_psd(const conversion& job, std::FILE* out);
 status write_png(const conversion& job, std::FILE* out);
 
-// As `write_ppm`, and sets `exact_pixels` to the pixels of the picture whose
-// gamma term took the exact path, the power function: all of them where the
-// fast gamma is off, else those whose bytes the approximation could not settle.
-status write_ppm_counting_exact(const conversion& job, std::FILE* out, std::int64_t& exact_pixels);
+// What the 24-bit writer's fast paths did, for the tests and the benchmark
+// that show they were taken: the bytes are the same either way.
+struct ppm_counts {
+    // Pixels of the picture whose gamma term took the exact path, the power
+    // function: all of them where the fast gamma is off, else those whose bytes
+    // the approximation could not settle.
+    std::int64_t exact_pixels = 0;
+    // Bands of rows written at their place in the file by the threads that
+    // converted them; 0 where one thread wrote every row in order.
+    int bands_in_place = 0;
+};
+
+// As `write_ppm`, counting into `counts`.
+status write_ppm_counting(const conversion& job, std::FILE* out, ppm_counts& counts);
 
 }  // namespace rawvane

@@ -5,7 +5,9 @@
 // - PPM: a span's bytes for a picture's white level, gamma and brightness, in
 //   colour or grey, with the gamma term approximated or not;
 // - white level: a small picture's rows counted into bins, and the level they
-//   give, against the level measured in a pass of its own.
+//   give, against the level measured in a pass of its own; then the picture's
+//   PPM written on several threads, each band's rows at their place in a file,
+//   against its rows written in order by one thread.
 // The interpolation kernel's loops are compared in the interpolation target.
 // Any value that differs stops the run; on a processor without AVX2 both builds
 // are the baseline one and the run only checks that nothing crashes.
@@ -14,8 +16,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "common/conversion.h"
@@ -24,6 +28,7 @@
 #include "output/picture.h"
 #include "output/ppm_pixels.h"
 #include "output/white_level.h"
+#include "output/writers.h"
 #include "process/color.h"
 
 namespace {
@@ -132,6 +137,38 @@ magnitude_counts counted_rows(const camera_info& camera, pixel* image, const spe
     return counts;
 }
 
+std::vector<char> ppm_in_order(const camera_info& camera, pixel* image, std::int32_t white) {
+    const speed_settings one_thread{1, wide_available(), true};
+    picture_job picture(camera, image, one_thread);
+    picture.job.white_level = white;
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&bytes, &size);
+    if (!memory) std::abort();
+    (void)write_ppm(picture.job, memory);
+    std::fclose(memory);
+    std::vector<char> written(bytes, bytes + size);
+    std::free(bytes);
+    return written;
+}
+
+std::vector<char> ppm_in_place(const camera_info& camera, pixel* image, std::int32_t white) {
+    // One file for the whole run, emptied for every input.
+    static std::FILE* const file = std::tmpfile();
+    if (!file || ::ftruncate(::fileno(file), 0) != 0) std::abort();
+    std::rewind(file);
+    const speed_settings threads{3, wide_available(), true};
+    picture_job picture(camera, image, threads);
+    picture.job.white_level = white;
+    ppm_counts counts;
+    (void)write_ppm_counting(picture.job, file, counts);
+    expect(picture_height(camera) == 0 || counts.bands_in_place > 0);
+    std::vector<char> written(static_cast<std::size_t>(std::max<long>(std::ftell(file), 0)));
+    std::rewind(file);
+    if (std::fread(written.data(), 1, written.size(), file) != written.size()) std::abort();
+    return written;
+}
+
 // A picture of rows longer than a span, and still small.
 constexpr int widest = 600;
 constexpr int most_pixels = 12000;
@@ -151,6 +188,7 @@ void compare_white_level(input_bytes& in) {
     const std::int32_t counted = white_level_of(picture_job(camera, image, baseline).job, wide_counts);
     for (const speed_settings& speed : {baseline, speed_settings{3, wide_available(), true}})
         expect(measure_white_level(picture_job(camera, image, speed).job) == counted);
+    expect(ppm_in_place(camera, image, counted) == ppm_in_order(camera, image, counted));
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The PPM writer's rows written at their place in a regular file by the threads
 // that converted them, against the plain twin, every row handed on in order by
 // one thread: the same bytes, the stream left after the picture as writing in
-// order leaves it, and a failed write reported as such and stopping the bands.
+// order leaves it, never on standard output, and a failed write reported as
+// such and stopping the bands.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "common/conversion.h"
@@ -86,6 +89,24 @@ TEST_F(RowsInPlace, GiveTheBytesOfRowsWrittenInOrderAndLeaveTheStreamAfterThePic
         else
             EXPECT_EQ(counts.bands_in_place, 0);
     }
+}
+
+// Standard output keeps its rows in order also where it is a regular file:
+// there what went out before a failed write stays as it went.
+TEST(RowsInPlaceOnStandardOutput, AreNotTakenEvenIntoAFile) {
+    testing::temp_dir dir;
+    const auto path = dir / "standard-output";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::dup2(file, STDOUT_FILENO), STDOUT_FILENO);
+    const bool in_place = takes_rows_in_place(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(file);
+    EXPECT_FALSE(in_place);
 }
 
 // Every write refused (the file is open for reading only): the system's error

@@ -38,8 +38,12 @@ int write_all_at(int descriptor, const std::uint8_t* bytes, std::size_t count, o
 
 bool takes_rows_in_place(std::FILE* out) {
     const int descriptor = ::fileno(out);
+    // Standard output takes its rows in order even where it is a file: what
+    // went out there before a failed write stays as it went, and the file's
+    // position may be shared with other programs.
+    if (descriptor < 0 || descriptor == STDOUT_FILENO) return false;
     struct stat info {};
-    if (descriptor < 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     const int flags = ::fcntl(descriptor, F_GETFL);
     return flags >= 0 && (flags & O_APPEND) == 0;
 }

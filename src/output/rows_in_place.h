@@ -2,7 +2,7 @@
 // their place in the output file by the thread that converted them: no thread
 // waits for another to write, as they do where one thread hands every row on
 // in order (`convert_in_chunks`, the plain twin). Only a regular file that is
-// not opened for appending can take rows out of order.
+// not opened for appending, and is not standard output, takes rows out of order.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 namespace rawvane {
 
-// Whether `out` can take rows written at their place.
+// Whether `out` takes rows written at their place.
 bool takes_rows_in_place(std::FILE* out);
 
 // Converts every picture row y with `fill(y, row)` into `row_bytes` bytes and

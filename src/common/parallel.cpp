@@ -8,7 +8,6 @@
 #include <mutex>
 #include <new>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <sched.h>
 #include <sys/resource.h>

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,28 +64,26 @@ status convert_rows_in_place(const conversion& job, std::size_t row_bytes, const
     auto* const buffer = static_cast<std::uint8_t*>(buffers.get());
     if (!buffer) return status::allocation_failed(failure_text, errno);
     const int descriptor = ::fileno(out);
-    // The first failed write's error; the bands still running stop at their next rows.
-    std::atomic<bool> failed{false};
-    int first_error = 0;
-    std::mutex error_lock;
+    // The first failed write's error, 0 while none has failed; the bands still
+    // running stop at their next rows.
+    std::atomic<int> first_error{0};
     std::atomic<int> written{0};
     run_pieces(count, threads, [&](int index) {
         std::uint8_t* const rows = buffer + band_bytes * static_cast<std::size_t>(index);
         const row_band band = band_of(0, height, count, index);
-        for (int y = band.first; y < band.end && !failed.load(); y += rows_at_once) {
+        for (int y = band.first; y < band.end && first_error.load() == 0; y += rows_at_once) {
             const int end = std::min(y + rows_at_once, band.end);
             for (int row = y; row < end; ++row) fill(row, rows + row_bytes * static_cast<std::size_t>(row - y));
             const int error = write_all_at(descriptor, rows, row_bytes * static_cast<std::size_t>(end - y),
                                            start + static_cast<off_t>(row_bytes * static_cast<std::size_t>(y)));
-            if (error != 0) {
-                const std::scoped_lock lock(error_lock);
-                if (!failed.exchange(true)) first_error = error;
-            }
+            int none = 0;
+            if (error != 0) first_error.compare_exchange_strong(none, error);
         }
         ++written;
     });
     bands = written;
-    if (failed) return status::system_failure(status_code::output_failed, first_error);
+    if (const int error = first_error.load(); error != 0)
+        return status::system_failure(status_code::output_failed, error);
     const off_t end = start + static_cast<off_t>(row_bytes * static_cast<std::size_t>(std::max(height, 0)));
     if (::fseeko(out, end, SEEK_SET) != 0) return status::system_failure(status_code::output_failed, errno);
     return status::ok();

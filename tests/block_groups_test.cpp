@@ -269,48 +269,52 @@ TEST_F(BlockGroups, SegmentsWithSeveralThreadsOnly) {
 }
 
 // The loaders over whole files on any number of threads, against the plain
-// tree walk: the same picture, the same black level, the reader left in the same place.
+// tree walk: the same picture, the same black level, the reader left in the same
+// place, also where the sensor claims fewer rows than the image needs and the
+// last image rows have no stream rows.
 TEST_F(BlockGroups, LoadersGiveThePlainDecodersPictureAndStreamEnd) {
     for (const auto* model : testing::compressed_canon_cameras) {
-        const auto c = testing::with_height(*model, 120);
-        const int set = c.low_bits ? 1 : 2;
-        const auto file = testing::make_compressed_canon_file(c, testing::compressed_scene(c, 33), set);
-        struct way {
-            int threads;
-            bool tables;
-        };
-        std::vector<std::uint16_t> expected;
-        std::int32_t expected_black = 0;
-        std::int64_t expected_end = 0;  // where the loader leaves the file
-        for (const way& w : {way{1, false}, way{1, true}, way{4, true}, way{16, true}}) {
-            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(w.threads) +
-                         (w.tables ? ", tables" : ", no tables"));
-            speed.threads = w.threads;
-            speed.huffman_tables = w.tables;
-            job.camera.height = c.height;
-            job.camera.width = c.width;
-            job.camera.cfa_pattern = c.cfa_pattern;
-            job.camera.sensor_width = c.sensor_width;
-            job.camera.sensor_height = c.sensor_height();
-            job.camera.black = 0;
-            job.camera.trees = canon_tables(static_cast<std::uint32_t>(set));
-            std::vector<std::uint16_t> picture(static_cast<std::size_t>(c.height) * static_cast<std::size_t>(c.width) * 4);
-            job.image = reinterpret_cast<pixel*>(picture.data());
-            memory_input input(job, file, true);
-            const auto loader = c.low_bits ? d30_read_crw
-                                : c.sensor_width == 1944 ? pro90_read_crw
-                                : c.sensor_width == 2144 ? g1_read_crw
-                                                         : g2_read_crw;
-            ASSERT_TRUE(loader(job).is_ok());
-            if (expected.empty()) {
-                expected = picture;
-                expected_black = job.camera.black;
-                expected_end = job.input.tell();
-                continue;
+        for (const int rows_missing : {0, 30}) {
+            const auto c = testing::with_height(*model, 120);
+            const int set = c.low_bits ? 1 : 2;
+            const auto file = testing::make_compressed_canon_file(c, testing::compressed_scene(c, 33), set);
+            struct way {
+                int threads;
+                bool tables;
+            };
+            std::vector<std::uint16_t> expected;
+            std::int32_t expected_black = 0;
+            std::int64_t expected_end = 0;  // where the loader leaves the file
+            for (const way& w : {way{1, false}, way{1, true}, way{4, true}, way{16, true}}) {
+                SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(w.threads) +
+                             (w.tables ? ", tables" : ", no tables") + ", rows missing " + std::to_string(rows_missing));
+                speed.threads = w.threads;
+                speed.huffman_tables = w.tables;
+                job.camera.height = c.height;
+                job.camera.width = c.width;
+                job.camera.cfa_pattern = c.cfa_pattern;
+                job.camera.sensor_width = c.sensor_width;
+                job.camera.sensor_height = c.sensor_height() - rows_missing;
+                job.camera.black = 0;
+                job.camera.trees = canon_tables(static_cast<std::uint32_t>(set));
+                std::vector<std::uint16_t> picture(static_cast<std::size_t>(c.height) * static_cast<std::size_t>(c.width) * 4);
+                job.image = reinterpret_cast<pixel*>(picture.data());
+                memory_input input(job, file, true);
+                const auto loader = c.low_bits ? d30_read_crw
+                                    : c.sensor_width == 1944 ? pro90_read_crw
+                                    : c.sensor_width == 2144 ? g1_read_crw
+                                                             : g2_read_crw;
+                ASSERT_TRUE(loader(job).is_ok());
+                if (expected.empty()) {
+                    expected = picture;
+                    expected_black = job.camera.black;
+                    expected_end = job.input.tell();
+                    continue;
+                }
+                ASSERT_TRUE(picture == expected) << "picture differs";
+                EXPECT_EQ(job.camera.black, expected_black);
+                EXPECT_EQ(job.input.tell(), expected_end);
             }
-            ASSERT_TRUE(picture == expected) << "picture differs";
-            EXPECT_EQ(job.camera.black, expected_black);
-            EXPECT_EQ(job.input.tell(), expected_end);
         }
     }
 }

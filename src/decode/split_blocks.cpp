@@ -113,10 +113,24 @@ std::vector<std::uint64_t> segment_starts(std::span<const std::uint8_t> file, st
 
 }  // namespace
 
+std::size_t split_blocks::reserved_blocks(std::int64_t count, std::size_t parts) {
+    // Its share of the blocks and a quarter more, and the way on to meet the next segment.
+    const std::size_t share = static_cast<std::size_t>(std::max<std::int64_t>(count, 0)) / std::max<std::size_t>(parts, 1);
+    return share + share / 4 + 256;
+}
+
 split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,
                            std::uint64_t start, std::uint64_t end, std::int64_t count, int segments, int threads)
-    : first_(first), second_(second), file_(file) {
-    const std::vector<std::uint64_t> starts = segment_starts(file, start, std::max(start, end), segments);
+    : split_blocks(first, second, file, segment_starts(file, start, std::max(start, end), segments),
+                   8 * std::max(start, end), count, threads) {}
+
+split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,
+                           const std::vector<std::uint64_t>& starts, std::uint64_t end, std::int64_t count,
+                           int threads)
+    : first_(first),
+      second_(second),
+      file_(file),
+      arena_(starts.size() * reserved_blocks(count, starts.size()) * block_size * sizeof(std::int16_t)) {
     segments_.resize(starts.size());
     const std::uint64_t parts = segments_.size();
     const std::int64_t wanted = std::max<std::int64_t>(count, 0);
@@ -126,11 +140,14 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
     for (std::uint64_t k = 0; k < parts; ++k) {
         segment& part = segments_[k];
         part.end = 8 * starts[k];
-        part.stop = k + 1 < parts ? 8 * starts[k + 1] : 8 * std::max(start, end);
-        // All the room a segment may fill on its thread, taken here: the threads
-        // allocate nothing, and memory the blocks do not fill is never touched.
+        part.stop = k + 1 < parts ? 8 * starts[k + 1] : end;
+        // The segments' differences lie side by side in one arena, so that the
+        // huge pages they touch are about as many as they fill; a segment that
+        // decodes more than its room grows its array on its own thread.
+        part.differences = decltype(part.differences)(huge_page_allocator<std::int16_t>(&arena_));
+        part.differences.reserve(reserved_blocks(count, parts) * block_size);
+        // The other arrays are small: all the room a segment may fill, taken here.
         const auto blocks = static_cast<std::size_t>(most + carried_blocks);
-        part.differences.reserve(blocks * block_size);
         part.carried.reserve(blocks);
         part.first_starts.reserve(std::min(blocks, meeting_window));
         part.checkpoints.reserve(blocks / checkpoint_spacing + 1);

@@ -86,12 +86,19 @@ public:
 private:
     using piece = segment_piece<segment>;
 
+    // The segments that begin at file bytes `starts`, the last one ending at bit `end`.
+    split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,
+                 const std::vector<std::uint64_t>& starts, std::uint64_t end, std::int64_t count, int threads);
+    // The blocks a segment of `parts` is given room for in the arena.
+    static std::size_t reserved_blocks(std::int64_t count, std::size_t parts);
+
     void join(std::int64_t count);
     std::uint64_t end_of(const segment& source, std::int64_t block) const;
 
     const huff_lookup& first_;
     const huff_lookup& second_;
     std::span<const std::uint8_t> file_;
+    huge_page_arena arena_;  // before the segments, whose differences it holds
     std::vector<segment> segments_;
     std::vector<piece> pieces_;
     // Where each segment's decoding, carried on past its end, met the next segment's.

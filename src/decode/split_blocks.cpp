@@ -22,6 +22,9 @@ constexpr std::size_t meeting_window = 2048;
 // How far a segment's decoding is carried on past its end, on its own thread,
 // to meet the next segment; the rest of a longer way is taken in the join.
 constexpr std::int64_t carried_blocks = 2 * static_cast<std::int64_t>(meeting_window);
+// The blocks a segment is given room for past its share, for that way on: as a
+// rule it meets the next segment after a few dozen.
+constexpr std::size_t usual_way_on = 256;
 // Every so many blocks a segment notes where it stands, so that the end of any
 // of its blocks can be found again by decoding no more than this many.
 constexpr std::size_t checkpoint_spacing = 1024;
@@ -116,7 +119,7 @@ std::vector<std::uint64_t> segment_starts(std::span<const std::uint8_t> file, st
 std::size_t split_blocks::reserved_blocks(std::int64_t count, std::size_t parts) {
     // Its share of the blocks and a quarter more, and the way on to meet the next segment.
     const std::size_t share = static_cast<std::size_t>(std::max<std::int64_t>(count, 0)) / std::max<std::size_t>(parts, 1);
-    return share + share / 4 + 256;
+    return share + share / 4 + usual_way_on;
 }
 
 split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,

@@ -67,7 +67,6 @@ status convert_rows_in_place(const conversion& job, std::size_t row_bytes, const
     // The first failed write's error, 0 while none has failed; the bands still
     // running stop at their next rows.
     std::atomic<int> first_error{0};
-    std::atomic<int> written{0};
     run_pieces(count, threads, [&](int index) {
         std::uint8_t* const rows = buffer + band_bytes * static_cast<std::size_t>(index);
         const row_band band = band_of(0, height, count, index);
@@ -79,9 +78,9 @@ status convert_rows_in_place(const conversion& job, std::size_t row_bytes, const
             int none = 0;
             if (error != 0) first_error.compare_exchange_strong(none, error);
         }
-        ++written;
     });
-    bands = written;
+    // Every band ran, a failed write's too, which stopped early.
+    bands = count;
     if (const int error = first_error.load(); error != 0)
         return status::system_failure(status_code::output_failed, error);
     const off_t end = start + static_cast<off_t>(row_bytes * static_cast<std::size_t>(std::max(height, 0)));

@@ -140,6 +140,7 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
     const std::int64_t share = most_blocks_per_share * (wanted / static_cast<std::int64_t>(parts) + 1) +
                                static_cast<std::int64_t>(meeting_window);
     const std::int64_t most = std::min(wanted, share);
+    const std::size_t room = reserved_blocks(count, parts) * block_size;
     for (std::uint64_t k = 0; k < parts; ++k) {
         segment& part = segments_[k];
         part.end = 8 * starts[k];
@@ -148,7 +149,7 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
         // huge pages they touch are about as many as they fill; a segment that
         // decodes more than its room grows its array on its own thread.
         part.differences = decltype(part.differences)(huge_page_allocator<std::int16_t>(&arena_));
-        part.differences.reserve(reserved_blocks(count, parts) * block_size);
+        part.differences.reserve(room);
         // The other arrays are small: all the room a segment may fill, taken here.
         const auto blocks = static_cast<std::size_t>(most + carried_blocks);
         part.carried.reserve(blocks);

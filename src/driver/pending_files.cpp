@@ -30,10 +30,12 @@ enum slot_state : int { free_slot, claimed, holds_file };
 // Plain storage and lock-free atomics only: the signal handler reads them.
 struct slot {
     std::atomic<int> state{free_slot};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-slot slots[slot_count];
+// All zero, so set up before the program starts: a start that wrote each slot
+// would fault in 64 pages that most runs never use.
+constinit slot slots[slot_count];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // Threads inside a step; and whether the clean-up has begun, after which no step starts.

@@ -159,6 +159,18 @@ TEST(HugePagesTaken, APixelBufferStartsOnAHugePageBoundary) {
     }
 }
 
+TEST(HugePagesTaken, ScratchOfAQuarterOfOneOrMoreStartsOnOneAndAsksForThem) {
+    if (bounds_checked_build) GTEST_SKIP() << "the sanitizer build takes its scratch from the heap, to check its bounds";
+    // A band's scratch for interpolation on 4 threads comes to about 1.8 MB.
+    for (const std::size_t bytes : {huge_page / 4, std::size_t{1800} << 10, 3 * huge_page}) {
+        SCOPED_TRACE(bytes);
+        const scratch_buffer scratch(bytes / 4, 4);
+        ASSERT_NE(scratch.get(), nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(scratch.get()) % huge_page, 0u);
+        expect_huge_pages_asked(scratch.get());
+    }
+}
+
 TEST(HugePagesTaken, ALargeScratchArrayAsksForThem) {
     if (bounds_checked_build) GTEST_SKIP() << "the sanitizer build takes its arrays from the heap, to check their bounds";
     std::vector<std::int16_t, huge_page_allocator<std::int16_t>> scratch(std::size_t{3} << 20);

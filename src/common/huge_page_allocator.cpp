@@ -10,8 +10,12 @@ namespace rawvane {
 
 namespace {
 
+constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 // Below a huge page, a mapping of its own gains nothing.
-constexpr std::size_t least_mapped_bytes = std::size_t{2} << 20;
+constexpr std::size_t least_mapped_bytes = huge_page_bytes;
+// An arena maps whole huge pages around what it holds, and from a quarter of
+// one up a huge page costs less to fault in than the 4 KiB pages it stands for.
+constexpr std::size_t least_arena_bytes = huge_page_bytes / 4;
 
 bool mapped(std::size_t bytes) { return !bounds_checked_build && bytes >= least_mapped_bytes; }
 
@@ -27,19 +31,19 @@ void* allocate_huge_pages(std::size_t bytes) {
 }
 
 huge_page_arena::huge_page_arena(std::size_t bytes) {
-    if (!mapped(bytes)) return;
+    if (bounds_checked_build || bytes < least_arena_bytes) return;
     // One huge page more than asked for, so that a huge-page-aligned start lies inside.
-    const std::size_t pages = (bytes + least_mapped_bytes - 1) / least_mapped_bytes;
-    if (pages > static_cast<std::size_t>(-1) / least_mapped_bytes - 1) return;
-    mapped_ = (pages + 1) * least_mapped_bytes;
+    const std::size_t pages = (bytes + huge_page_bytes - 1) / huge_page_bytes;
+    if (pages > static_cast<std::size_t>(-1) / huge_page_bytes - 1) return;
+    mapped_ = (pages + 1) * huge_page_bytes;
     mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapping_ == MAP_FAILED) {
         mapping_ = nullptr;
         return;
     }
     const auto at = reinterpret_cast<std::uintptr_t>(mapping_);
-    start_ = static_cast<char*>(mapping_) + (least_mapped_bytes - at % least_mapped_bytes) % least_mapped_bytes;
-    size_ = pages * least_mapped_bytes;
+    start_ = static_cast<char*>(mapping_) + (huge_page_bytes - at % huge_page_bytes) % huge_page_bytes;
+    size_ = pages * huge_page_bytes;
     madvise(start_, size_, MADV_HUGEPAGE);
 }
 

@@ -24,7 +24,7 @@ void release_huge_pages(void* memory, std::size_t bytes);
 // from the heap.
 class huge_page_arena {
 public:
-    // Holds nothing below a huge page, where a mapping of its own gains nothing.
+    // Holds nothing below a quarter of a huge page, where the heap's 4 KiB pages cost less.
     explicit huge_page_arena(std::size_t bytes);
     ~huge_page_arena();
     huge_page_arena(const huge_page_arena&) = delete;
@@ -43,8 +43,8 @@ private:
 };
 
 // Zeroed scratch of `count` elements of `size` bytes for one stage: on huge
-// pages of its own where it fills at least one, from the heap otherwise; null
-// when there is no room for it.
+// pages of its own where it fills at least a quarter of one, from the heap
+// otherwise; null when there is no room for it.
 class scratch_buffer {
 public:
     scratch_buffer(std::size_t count, std::size_t size);

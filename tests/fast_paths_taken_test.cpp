@@ -219,6 +219,24 @@ TEST(ThreadsTaken, AsManyAsAskedForWorkAtOnce) {
     }
 }
 
+// A pool's threads start with it, each as a thread of its own, before any work
+// is given to it. A thread that takes very long to start is not waited for, so
+// a pool on a machine too busy to start one is tried again.
+TEST(ThreadsTaken, APoolStartsEachOfItsThreadsBeforeItsFirstWork) {
+    for (const int threads : {2, 4}) {
+        SCOPED_TRACE(threads);
+        int started = 0;
+        for (int pool = 0; pool < 3 && started < threads - 1; ++pool) {
+            const worker_pool workers(threads);
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (workers.threads_started() < threads - 1 && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            started = workers.threads_started();
+        }
+        EXPECT_EQ(started, threads - 1);
+    }
+}
+
 TEST(ThreadsTaken, NoMoreThanAskedForWhereThePoolHasMore) {
     worker_pool workers(8);
     workers.run([] { expect_threads_at_once(3); });

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <chrono>
 #include <cstdio>
 #include <sched.h>
@@ -58,7 +61,43 @@ long usable_processors() {
     return std::thread::hardware_concurrency();
 }
 
+// How long a pool's threads wait for each other at its start: they take a
+// fraction of a millisecond to start, and those that came are not kept from
+// the run's work for longer by one that does not.
+constexpr std::chrono::milliseconds workers_patience{10};
+// Where each thread must be started before the pictures take the room.
+constexpr std::chrono::milliseconds room_patience{200};
+
 }  // namespace
+
+// Threads that wait, asleep, until all that are expected have arrived, or
+// until their patience runs out.
+class thread_gathering {
+public:
+    explicit thread_gathering(int expected) : expected_(expected) {}
+
+    void arrive_and_wait(std::chrono::milliseconds patience) {
+        std::unique_lock lock(lock_);
+        arrived_.insert(std::this_thread::get_id());
+        if (++arrivals_ >= expected_) {
+            all_in_.notify_all();
+            return;
+        }
+        all_in_.wait_for(lock, patience, [&] { return arrivals_ >= expected_; });
+    }
+
+    int threads_arrived() {
+        const std::scoped_lock lock(lock_);
+        return static_cast<int>(arrived_.size());
+    }
+
+private:
+    const int expected_;
+    int arrivals_ = 0;
+    std::set<std::thread::id> arrived_;
+    std::mutex lock_;
+    std::condition_variable all_in_;
+};
 
 int threads_from_environment() {
     if (int chosen = chosen_threads()) return chosen;
@@ -107,23 +146,25 @@ worker_pool::worker_pool(int threads)
         start_every_thread();
         return;
     }
-    // The library starts its threads once there is work for them: handed empty
-    // tasks now, they start while the run reads its first file, instead of
-    // while the first bands wait for them.
-    for (int thread = 1; thread < threads_; ++thread) arena_.enqueue([] {});
+    // The library starts its threads once there is work for them, one after
+    // another, and those it starts close together tend to share a processor
+    // until the system moves one. Handed tasks now that wait, asleep, for each
+    // other, they start while the run reads its first file, each as a thread of
+    // its own, and the system wakes each onto a processor that is free.
+    started_ = std::make_shared<thread_gathering>(threads_ - 1);
+    for (int thread = 1; thread < threads_; ++thread)
+        arena_.enqueue([workers = started_] { workers->arrive_and_wait(workers_patience); });
 }
 
+worker_pool::~worker_pool() = default;
+
+int worker_pool::threads_started() const { return started_ ? started_->threads_arrived() : 0; }
+
 void worker_pool::start_every_thread() {
-    // Each band waits a little for all to have started, so that each one is
-    // taken by a thread of its own, which the library starts for it.
-    std::atomic<int> started{0};
-    arena_.execute([&] {
-        run_bands(threads_, [&](int) {
-            ++started;
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            while (started.load() < threads_ && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-        });
-    });
+    // Each band waits for all to have started, so that each one is taken by a
+    // thread of its own, which the library starts for it.
+    thread_gathering every_thread(threads_);
+    arena_.execute([&] { run_bands(threads_, [&](int) { every_thread.arrive_and_wait(room_patience); }); });
 }
 
 void run_bands(int count, const std::function<void(int index)>& work) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 #include <utility>
@@ -27,6 +28,8 @@ int band_count(int rows, int threads);
 // Band `index` of `count` near-equal bands that cover [first_row, end_row) top to bottom.
 row_band band_of(int first_row, int end_row, int count, int index);
 
+class thread_gathering;
+
 // The threads that the calls below share for a whole run, started once: work
 // run through `run` has `threads` threads at most, however few processors the
 // process may use, and fewer where the address space is too limited for their
@@ -35,6 +38,14 @@ row_band band_of(int first_row, int end_row, int count, int index);
 class worker_pool {
 public:
     explicit worker_pool(int threads);
+    ~worker_pool();
+    worker_pool(const worker_pool&) = delete;
+    worker_pool& operator=(const worker_pool&) = delete;
+
+    // How many of the threads started with the pool, each as a thread of its
+    // own, have come to wait for the others (none where the address space is
+    // limited: those are started otherwise).
+    int threads_started() const;
 
     template <typename Work>
     auto run(Work&& work) {
@@ -50,6 +61,8 @@ private:
     // for and say so on standard error, which belongs to the files' messages.
     tbb::global_control limit_;
     tbb::task_arena arena_;
+    // Shared with the tasks that gather the threads, which may outlast the pool.
+    std::shared_ptr<thread_gathering> started_;
 };
 
 // Calls work(index) for every index from 0 to count - 1 (index 0 on the calling

@@ -108,9 +108,21 @@ int band_count(int rows, int threads) {
     return std::clamp(rows / least_band_rows, 1, std::max(threads, 1));
 }
 
+std::int64_t piece_start(std::int64_t amount, int count, int index) {
+    // Piece i has 3c - 2i - 1 shares of the 2c x c, where c is the count, so the
+    // pieces before piece i have i x (3c - i) of them.
+    const std::int64_t pieces = std::max(count, 1);
+    const std::int64_t i = std::clamp<std::int64_t>(index, 0, pieces);
+    const std::int64_t shares = 2 * pieces * pieces;
+    const std::int64_t before = i * (3 * pieces - i);
+    const std::int64_t whole = std::max<std::int64_t>(amount, 0);
+    // Split so that no product can overflow.
+    return whole / shares * before + whole % shares * before / shares;
+}
+
 row_band band_of(int first_row, int end_row, int count, int index) {
-    const long long rows = std::max(0, end_row - first_row);
-    const auto start = [&](int i) { return first_row + static_cast<int>(rows * i / count); };
+    const std::int64_t rows = std::max(0, end_row - first_row);
+    const auto start = [&](int i) { return first_row + static_cast<int>(piece_start(rows, count, i)); };
     return {start(index), start(index + 1)};
 }
 

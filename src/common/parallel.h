@@ -25,7 +25,15 @@ int threads_from_environment();
 // never bands so thin that starting a thread costs more than it saves.
 int band_count(int rows, int threads);
 
-// Band `index` of `count` near-equal bands that cover [first_row, end_row) top to bottom.
+// Where piece `index` of `count` pieces of work of `amount` units begins (piece
+// `count` begins at `amount`). The pieces are for `run_pieces`, which hands them
+// out in order: each is a little smaller than the one before, down to a third
+// of the first or a little more, so that the threads which take the small last
+// ones as they come free finish close together.
+std::int64_t piece_start(std::int64_t amount, int count, int index);
+
+// Band `index` of `count` bands that cover [first_row, end_row) top to bottom,
+// cut as `piece_start` cuts pieces.
 row_band band_of(int first_row, int end_row, int count, int index);
 
 class thread_gathering;
@@ -73,7 +81,7 @@ private:
 void run_bands(int count, const std::function<void(int index)>& work);
 
 // How many pieces work of `amount` units is cut into for `run_pieces`: a few
-// per thread, none of fewer than `least_piece` units, so that a thread the
+// per thread, of `least_piece` units at least on average, so that a thread the
 // machine slows down leaves the rest to the others instead of holding them all
 // up at the end. 1 on one thread.
 int piece_count(std::int64_t amount, std::int64_t least_piece, int threads);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include "common/parallel.h"
@@ -105,9 +106,11 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const bl
 std::vector<std::uint64_t> segment_starts(std::span<const std::uint8_t> file, std::uint64_t start, std::uint64_t end,
                                           int segments) {
     std::vector<std::uint64_t> starts{start};
-    const auto parts = static_cast<std::uint64_t>(std::max(segments, 1));
-    for (std::uint64_t k = 1; k < parts; ++k) {
-        std::uint64_t at = std::max(start + (end - start) * k / parts, starts.back() + 1);
+    const int parts = std::max(segments, 1);
+    const auto bytes = static_cast<std::int64_t>(end - start);
+    for (int k = 1; k < parts; ++k) {
+        std::uint64_t at =
+            std::max(start + static_cast<std::uint64_t>(piece_start(bytes, parts, k)), starts.back() + 1);
         while (at < end && file[static_cast<std::size_t>(at - 1)] == 0xFF) ++at;
         if (at < end) starts.push_back(at);
     }
@@ -116,10 +119,21 @@ std::vector<std::uint64_t> segment_starts(std::span<const std::uint8_t> file, st
 
 }  // namespace
 
-std::size_t split_blocks::reserved_blocks(std::int64_t count, std::size_t parts) {
-    // Its share of the blocks and a quarter more, and the way on to meet the next segment.
-    const std::size_t share = static_cast<std::size_t>(std::max<std::int64_t>(count, 0)) / std::max<std::size_t>(parts, 1);
-    return share + share / 4 + usual_way_on;
+std::vector<std::size_t> split_blocks::reserved_blocks(std::int64_t count, const std::vector<std::uint64_t>& starts,
+                                                       std::uint64_t end) {
+    // Its share of the blocks, by the share of the stream it begins, and a
+    // quarter more, and the way on to meet the next segment.
+    const std::uint64_t bytes = std::max<std::uint64_t>(end / 8 - starts.front(), 1);
+    const auto blocks = static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0));
+    std::vector<std::size_t> reserved;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::uint64_t stop = k + 1 < starts.size() ? starts[k + 1] : std::max(end / 8, starts[k]);
+        // Near enough for room to reserve, and no product can overflow.
+        const auto share = static_cast<std::uint64_t>(static_cast<double>(blocks) *
+                                                      static_cast<double>(stop - starts[k]) / static_cast<double>(bytes));
+        reserved.push_back(static_cast<std::size_t>(share + share / 4 + usual_way_on));
+    }
+    return reserved;
 }
 
 split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,
@@ -133,14 +147,14 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
     : first_(first),
       second_(second),
       file_(file),
-      arena_(starts.size() * reserved_blocks(count, starts.size()) * block_size * sizeof(std::int16_t)) {
+      reserved_(reserved_blocks(count, starts, end)),
+      arena_(std::accumulate(reserved_.begin(), reserved_.end(), std::size_t{0}) * block_size * sizeof(std::int16_t)) {
     segments_.resize(starts.size());
     const std::uint64_t parts = segments_.size();
     const std::int64_t wanted = std::max<std::int64_t>(count, 0);
     const std::int64_t share = most_blocks_per_share * (wanted / static_cast<std::int64_t>(parts) + 1) +
                                static_cast<std::int64_t>(meeting_window);
     const std::int64_t most = std::min(wanted, share);
-    const std::size_t room = reserved_blocks(count, parts) * block_size;
     for (std::uint64_t k = 0; k < parts; ++k) {
         segment& part = segments_[k];
         part.end = 8 * starts[k];
@@ -149,7 +163,7 @@ split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, 
         // huge pages they touch are about as many as they fill; a segment that
         // decodes more than its room grows its array on its own thread.
         part.differences = decltype(part.differences)(huge_page_allocator<std::int16_t>(&arena_));
-        part.differences.reserve(room);
+        part.differences.reserve(reserved_[k] * block_size);
         // The other arrays are small: all the room a segment may fill, taken here.
         const auto blocks = static_cast<std::size_t>(most + carried_blocks);
         part.carried.reserve(blocks);

@@ -89,8 +89,9 @@ private:
     // The segments that begin at file bytes `starts`, the last one ending at bit `end`.
     split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,
                  const std::vector<std::uint64_t>& starts, std::uint64_t end, std::int64_t count, int threads);
-    // The blocks a segment of `parts` is given room for in the arena.
-    static std::size_t reserved_blocks(std::int64_t count, std::size_t parts);
+    // The blocks each segment is given room for in the arena, of `count` in all.
+    static std::vector<std::size_t> reserved_blocks(std::int64_t count, const std::vector<std::uint64_t>& starts,
+                                                    std::uint64_t end);
 
     void join(std::int64_t count);
     std::uint64_t end_of(const segment& source, std::int64_t block) const;
@@ -98,6 +99,7 @@ private:
     const huff_lookup& first_;
     const huff_lookup& second_;
     std::span<const std::uint8_t> file_;
+    std::vector<std::size_t> reserved_;  // before the arena, which holds them
     huge_page_arena arena_;  // before the segments, whose differences it holds
     std::vector<segment> segments_;
     std::vector<piece> pieces_;

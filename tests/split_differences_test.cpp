@@ -2,6 +2,8 @@
 // decoder walking the code tree over the whole stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -121,7 +123,8 @@ TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
     const split_differences split(*lookup_, stream.bytes, stream.codes, 4, 4);
     // In random bytes every segment that the codes reach is met, and gives a piece.
     int reached = 0;
-    for (std::uint64_t k = 0; k < 8; ++k) reached += stream.bytes.size() * k / 8 * 8 < split.bits_used();
+    const auto bounds = split_differences::segment_bounds(stream.bytes.size(), 4);
+    for (std::size_t k = 0; k < 8; ++k) reached += bounds[k] < split.bits_used();
     ASSERT_GT(reached, 2);
     EXPECT_EQ(split.counts().segments, 8);
     EXPECT_EQ(split.counts().meetings, reached - 1);
@@ -137,10 +140,17 @@ TEST_F(SplitDifferences, AnyRangeCopiesTheSameCodes) {
 }
 
 // Decoders started at byte boundaries in a stream of 7-bit codes never fall into
-// step with the true ones: the first segment is decoded through, alone.
+// step with the true ones where no segment begins at a multiple of 7 bytes: the
+// first segment is decoded through, alone.
 TEST_F(SplitDifferences, SegmentsThatNeverMeetLeaveOnePiece) {
-    const std::vector<std::uint8_t> zeros(20000, 0);
-    const split_differences split(*lookup_, zeros, 20000, 4, 4);
+    std::size_t length = 20000;
+    const auto meets = [](std::size_t bytes) {
+        const auto bounds = split_differences::segment_bounds(bytes, 4);
+        return std::any_of(bounds.begin() + 1, bounds.end() - 1, [](std::uint64_t bit) { return bit / 8 % 7 == 0; });
+    };
+    while (meets(length)) ++length;
+    const std::vector<std::uint8_t> zeros(length, 0);
+    const split_differences split(*lookup_, zeros, static_cast<std::int64_t>(length), 4, 4);
     EXPECT_EQ(split.counts().segments, 8);
     EXPECT_EQ(split.counts().meetings, 0);
     EXPECT_EQ(split.counts().pieces, 1);

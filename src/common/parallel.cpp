@@ -120,6 +120,12 @@ std::int64_t piece_start(std::int64_t amount, int count, int index) {
     return whole / shares * before + whole % shares * before / shares;
 }
 
+std::int64_t share_of(std::int64_t amount, std::int64_t part, std::int64_t whole) {
+    if (whole <= 0) return 0;
+    return static_cast<std::int64_t>(static_cast<double>(amount) * static_cast<double>(part) /
+                                     static_cast<double>(whole));
+}
+
 row_band band_of(int first_row, int end_row, int count, int index) {
     const std::int64_t rows = std::max(0, end_row - first_row);
     const auto start = [&](int i) { return first_row + static_cast<int>(piece_start(rows, count, i)); };

@@ -32,6 +32,10 @@ int band_count(int rows, int threads);
 // ones as they come free finish close together.
 std::int64_t piece_start(std::int64_t amount, int count, int index);
 
+// `amount` x `part` / `whole`, near enough to reserve room by for a piece of
+// `part` units of `whole` (0 where `whole` is not above 0), with no overflow.
+std::int64_t share_of(std::int64_t amount, std::int64_t part, std::int64_t whole);
+
 // Band `index` of `count` bands that cover [first_row, end_row) top to bottom,
 // cut as `piece_start` cuts pieces.
 row_band band_of(int first_row, int end_row, int count, int index);

@@ -123,15 +123,14 @@ std::vector<std::size_t> split_blocks::reserved_blocks(std::int64_t count, const
                                                        std::uint64_t end) {
     // Its share of the blocks, by the share of the stream it begins, and a
     // quarter more, and the way on to meet the next segment.
-    const std::uint64_t bytes = std::max<std::uint64_t>(end / 8 - starts.front(), 1);
-    const auto blocks = static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0));
+    const std::uint64_t bytes = end / 8 - starts.front();
+    const std::int64_t blocks = std::max<std::int64_t>(count, 0);
     std::vector<std::size_t> reserved;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::uint64_t stop = k + 1 < starts.size() ? starts[k + 1] : std::max(end / 8, starts[k]);
-        // Near enough for room to reserve, and no product can overflow.
-        const auto share = static_cast<std::uint64_t>(static_cast<double>(blocks) *
-                                                      static_cast<double>(stop - starts[k]) / static_cast<double>(bytes));
-        reserved.push_back(static_cast<std::size_t>(share + share / 4 + usual_way_on));
+        const auto share = static_cast<std::size_t>(share_of(blocks, static_cast<std::int64_t>(stop - starts[k]),
+                                                              static_cast<std::int64_t>(bytes)));
+        reserved.push_back(share + share / 4 + usual_way_on);
     }
     return reserved;
 }

@@ -1,6 +1,7 @@
 #include "decode/split_differences.h"
 
 #include <algorithm>
+#include <numeric>
 #include <limits>
 #include <optional>
 
@@ -109,34 +110,58 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const hu
 
 namespace {
 
-// The codes a segment is given room for: its share of them and a quarter more,
-// and its first codes, which are noted before the meeting. A segment that
-// decodes more grows its array.
-std::size_t reserved_codes(std::int64_t count, std::size_t parts) {
-    const auto codes = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
-    const std::size_t share = codes / parts;
-    return std::min(codes, share + share / 4 + meeting_window);
+
+
+// The codes each segment is given room for: its share of them, by the share
+// of the stream it begins, and a quarter more, and its first codes, which are
+// noted before the meeting. A segment that decodes more grows its array.
+std::vector<std::size_t> reserved_codes(std::int64_t count, const std::vector<std::uint64_t>& bounds) {
+    const std::int64_t codes = std::max<std::int64_t>(count, 0);
+    const auto bits = static_cast<std::int64_t>(bounds.back());
+    std::vector<std::size_t> reserved;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        const auto share = static_cast<std::size_t>(
+            share_of(codes, static_cast<std::int64_t>(bounds[k + 1] - bounds[k]), bits));
+        reserved.push_back(std::min(static_cast<std::size_t>(codes), share + share / 4 + meeting_window));
+    }
+    return reserved;
+}
+
+std::size_t reserved_bytes(const std::vector<std::size_t>& reserved) {
+    return std::accumulate(reserved.begin(), reserved.end(), std::size_t{0}) * sizeof(std::int16_t);
 }
 
 }  // namespace
+
+std::vector<std::uint64_t> split_differences::segment_bounds(std::uint64_t bytes, int pairs) {
+    std::vector<std::uint64_t> bounds;
+    const auto whole = static_cast<std::int64_t>(bytes);
+    for (int pair = 0; pair < pairs; ++pair) {
+        const auto first = static_cast<std::uint64_t>(piece_start(whole, pairs, pair));
+        const auto end = static_cast<std::uint64_t>(piece_start(whole, pairs, pair + 1));
+        bounds.push_back(8 * first);
+        bounds.push_back(8 * (first + (end - first) / 2));
+    }
+    bounds.push_back(8 * bytes);
+    return bounds;
+}
 
 split_differences::split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream,
                                      std::int64_t count, int pairs, int threads)
     : table_(table),
       stream_(stream),
-      arena_(2 * static_cast<std::size_t>(std::max(pairs, 1)) *
-             reserved_codes(count, 2 * static_cast<std::size_t>(std::max(pairs, 1))) * sizeof(std::int16_t)),
-      segments_(2 * static_cast<std::size_t>(std::max(pairs, 1))) {
-    const std::uint64_t bytes = stream.size();
+      bounds_(segment_bounds(stream.size(), std::max(pairs, 1))),
+      reserved_(reserved_codes(count, bounds_)),
+      arena_(reserved_bytes(reserved_)),
+      segments_(bounds_.size() - 1) {
     const std::uint64_t parts = segments_.size();
-    const auto begin = [&](std::uint64_t index) { return bytes * index / parts * 8; };
     for (std::uint64_t k = 0; k < parts; ++k) {
         segment& part = segments_[k];
-        part.end = begin(k);
+        part.end = bounds_[k];
         part.differences = decltype(part.differences)(huge_page_allocator<std::int16_t>(&arena_));
-        part.differences.reserve(reserved_codes(count, parts));
+        part.differences.reserve(reserved_[k]);
     }
-    const auto stop = [&](std::uint64_t index) { return index + 1 < parts ? begin(index + 1) : bytes * 8; };
+    const auto stop = [&](std::uint64_t index) { return bounds_[index + 1]; };
     run_pieces(static_cast<int>(parts / 2), threads, [&](int index) {
         const auto k = 2 * static_cast<std::uint64_t>(index);
         decode_pair(segments_[k], segments_[k + 1], table_, stream_, stop(k), stop(k + 1), count);

@@ -31,6 +31,11 @@ public:
     split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream, std::int64_t count,
                       int pairs, int threads);
 
+    // Where each segment of `pairs` pairs in a stream of `bytes` bytes begins,
+    // and then where the stream ends, in bits: each pair is a piece as
+    // `piece_start` cuts them, and its two segments halve it.
+    static std::vector<std::uint64_t> segment_bounds(std::uint64_t bytes, int pairs);
+
     // Differences [first, first + n) of the decoded codes, into `out`.
     void copy(std::int64_t first, int n, std::int16_t* out) const;
 
@@ -60,6 +65,8 @@ private:
 
     const huff_lookup& table_;
     std::span<const std::uint8_t> stream_;
+    std::vector<std::uint64_t> bounds_;  // where each segment begins, then where the stream ends, in bits
+    std::vector<std::size_t> reserved_;  // the codes each segment has room for in the arena
     // The segments' codes, in one mapping of huge pages; it outlives the segments.
     huge_page_arena arena_;
     std::vector<segment> segments_;

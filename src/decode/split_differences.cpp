@@ -1,8 +1,8 @@
 #include "decode/split_differences.h"
 
 #include <algorithm>
-#include <numeric>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include "common/parallel.h"
@@ -110,8 +110,6 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const hu
 
 namespace {
 
-
-
 // The codes each segment is given room for: its share of them, by the share
 // of the stream it begins, and a quarter more, and its first codes, which are
 // noted before the meeting. A segment that decodes more grows its array.
@@ -134,6 +132,7 @@ std::size_t reserved_bytes(const std::vector<std::size_t>& reserved) {
 }  // namespace
 
 std::vector<std::uint64_t> split_differences::segment_bounds(std::uint64_t bytes, int pairs) {
+    pairs = std::max(pairs, 1);
     std::vector<std::uint64_t> bounds;
     const auto whole = static_cast<std::int64_t>(bytes);
     for (int pair = 0; pair < pairs; ++pair) {
@@ -150,7 +149,7 @@ split_differences::split_differences(const huff_lookup& table, std::span<const s
                                      std::int64_t count, int pairs, int threads)
     : table_(table),
       stream_(stream),
-      bounds_(segment_bounds(stream.size(), std::max(pairs, 1))),
+      bounds_(segment_bounds(stream.size(), pairs)),
       reserved_(reserved_codes(count, bounds_)),
       arena_(reserved_bytes(reserved_)),
       segments_(bounds_.size() - 1) {

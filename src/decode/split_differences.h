@@ -31,9 +31,9 @@ public:
     split_differences(const huff_lookup& table, std::span<const std::uint8_t> stream, std::int64_t count,
                       int pairs, int threads);
 
-    // Where each segment of `pairs` pairs in a stream of `bytes` bytes begins,
-    // and then where the stream ends, in bits: each pair is a piece as
-    // `piece_start` cuts them, and its two segments halve it.
+    // Where each segment of `pairs` pairs (one at least) in a stream of `bytes`
+    // bytes begins, and then where the stream ends, in bits: each pair is a
+    // piece as `piece_start` cuts them, and its two segments halve it.
     static std::vector<std::uint64_t> segment_bounds(std::uint64_t bytes, int pairs);
 
     // Differences [first, first + n) of the decoded codes, into `out`.

@@ -71,7 +71,7 @@ constexpr std::chrono::milliseconds room_patience{200};
 }  // namespace
 
 // Threads that wait, asleep, until all that are expected have arrived, or
-// until their patience runs out.
+// until their patience runs out or they are released.
 class thread_gathering {
 public:
     explicit thread_gathering(int expected) : expected_(expected) {}
@@ -79,11 +79,10 @@ public:
     void arrive_and_wait(std::chrono::milliseconds patience) {
         std::unique_lock lock(lock_);
         arrived_.insert(std::this_thread::get_id());
-        if (++arrivals_ >= expected_) {
-            all_in_.notify_all();
-            return;
-        }
-        all_in_.wait_for(lock, patience, [&] { return arrivals_ >= expected_; });
+        if (++arrivals_ >= expected_) all_in_.notify_all();
+        all_in_.wait_for(lock, patience, [&] { return arrivals_ >= expected_ || released_; });
+        ++left_;
+        all_in_.notify_all();
     }
 
     int threads_arrived() {
@@ -91,9 +90,20 @@ public:
         return static_cast<int>(arrived_.size());
     }
 
+    // Lets every thread go at once, and returns when all that were expected
+    // have arrived and gone.
+    void release_and_wait_until_all_left() {
+        std::unique_lock lock(lock_);
+        released_ = true;
+        all_in_.notify_all();
+        all_in_.wait(lock, [&] { return left_ >= expected_; });
+    }
+
 private:
     const int expected_;
     int arrivals_ = 0;
+    int left_ = 0;
+    bool released_ = false;
     std::set<std::thread::id> arrived_;
     std::mutex lock_;
     std::condition_variable all_in_;
@@ -169,12 +179,17 @@ worker_pool::worker_pool(int threads)
     // until the system moves one. Handed tasks now that wait, asleep, for each
     // other, they start while the run reads its first file, each as a thread of
     // its own, and the system wakes each onto a processor that is free.
-    started_ = std::make_shared<thread_gathering>(threads_ - 1);
+    if (threads_ == 1) return;
+    started_ = std::make_unique<thread_gathering>(threads_ - 1);
     for (int thread = 1; thread < threads_; ++thread)
-        arena_.enqueue([workers = started_] { workers->arrive_and_wait(workers_patience); });
+        arena_.enqueue([workers = started_.get()] { workers->arrive_and_wait(workers_patience); });
 }
 
-worker_pool::~worker_pool() = default;
+worker_pool::~worker_pool() {
+    // A run that ends at once may end before the threads have come: they are
+    // let go, and the gathering they share outlives the last of them.
+    if (started_) started_->release_and_wait_until_all_left();
+}
 
 int worker_pool::threads_started() const { return started_ ? started_->threads_arrived() : 0; }
 

@@ -73,8 +73,8 @@ private:
     // for and say so on standard error, which belongs to the files' messages.
     tbb::global_control limit_;
     tbb::task_arena arena_;
-    // Shared with the tasks that gather the threads, which may outlast the pool.
-    std::shared_ptr<thread_gathering> started_;
+    // Where the threads started with the pool wait for each other.
+    std::unique_ptr<thread_gathering> started_;
 };
 
 // Calls work(index) for every index from 0 to count - 1 (index 0 on the calling

@@ -18,6 +18,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #include <thread>
+#include <vector>
 
 namespace rawvane {
 
@@ -130,10 +131,19 @@ std::int64_t piece_start(std::int64_t amount, int count, int index) {
     return whole / shares * before + whole % shares * before / shares;
 }
 
-std::int64_t share_of(std::int64_t amount, std::int64_t part, std::int64_t whole) {
-    if (whole <= 0) return 0;
-    return static_cast<std::int64_t>(static_cast<double>(amount) * static_cast<double>(part) /
-                                     static_cast<double>(whole));
+std::vector<std::size_t> reserved_shares(std::int64_t amount, const std::vector<std::uint64_t>& bounds,
+                                         std::size_t extra) {
+    std::vector<std::size_t> reserved;
+    if (bounds.size() < 2) return reserved;
+    // In doubles no product can overflow, and room need not be exact.
+    const auto units = static_cast<double>(std::max<std::int64_t>(amount, 0));
+    const auto span = static_cast<double>(bounds.back() - bounds.front());
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        const auto share =
+            span > 0 ? static_cast<std::size_t>(units * static_cast<double>(bounds[k + 1] - bounds[k]) / span) : 0;
+        reserved.push_back(share + share / 4 + extra);
+    }
+    return reserved;
 }
 
 row_band band_of(int first_row, int end_row, int count, int index) {

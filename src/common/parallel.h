@@ -8,6 +8,7 @@
 #include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 #include <utility>
+#include <vector>
 
 namespace rawvane {
 
@@ -32,9 +33,11 @@ int band_count(int rows, int threads);
 // ones as they come free finish close together.
 std::int64_t piece_start(std::int64_t amount, int count, int index);
 
-// `amount` x `part` / `whole`, near enough to reserve room by for a piece of
-// `part` units of `whole` (0 where `whole` is not above 0), with no overflow.
-std::int64_t share_of(std::int64_t amount, std::int64_t part, std::int64_t whole);
+// The room to reserve for each piece of work cut at `bounds` (each piece's
+// start, then the end, in any unit), of `amount` units in all: its share of
+// them by its share of the span, near enough, a quarter more, and `extra`.
+std::vector<std::size_t> reserved_shares(std::int64_t amount, const std::vector<std::uint64_t>& bounds,
+                                         std::size_t extra);
 
 // Band `index` of `count` bands that cover [first_row, end_row) top to bottom,
 // cut as `piece_start` cuts pieces.

@@ -121,18 +121,11 @@ std::vector<std::uint64_t> segment_starts(std::span<const std::uint8_t> file, st
 
 std::vector<std::size_t> split_blocks::reserved_blocks(std::int64_t count, const std::vector<std::uint64_t>& starts,
                                                        std::uint64_t end) {
-    // Its share of the blocks, by the share of the stream it begins, and a
-    // quarter more, and the way on to meet the next segment.
-    const std::uint64_t bytes = end / 8 - starts.front();
-    const std::int64_t blocks = std::max<std::int64_t>(count, 0);
-    std::vector<std::size_t> reserved;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::uint64_t stop = k + 1 < starts.size() ? starts[k + 1] : std::max(end / 8, starts[k]);
-        const auto share = static_cast<std::size_t>(share_of(blocks, static_cast<std::int64_t>(stop - starts[k]),
-                                                              static_cast<std::int64_t>(bytes)));
-        reserved.push_back(share + share / 4 + usual_way_on);
-    }
-    return reserved;
+    // Its share of the blocks, by the share of the stream it begins, a quarter
+    // more, and the way on to meet the next segment.
+    std::vector<std::uint64_t> bounds = starts;
+    bounds.push_back(std::max(end / 8, starts.back()));
+    return reserved_shares(count, bounds, usual_way_on);
 }
 
 split_blocks::split_blocks(const huff_lookup& first, const huff_lookup& second, std::span<const std::uint8_t> file,

@@ -111,17 +111,13 @@ std::optional<std::int64_t> meet(segment& current, const segment& next, const hu
 namespace {
 
 // The codes each segment is given room for: its share of them, by the share
-// of the stream it begins, and a quarter more, and its first codes, which are
-// noted before the meeting. A segment that decodes more grows its array.
+// of the stream it begins, a quarter more, and its first codes, which are
+// noted before the meeting, but never more than all. A segment that decodes
+// more grows its array.
 std::vector<std::size_t> reserved_codes(std::int64_t count, const std::vector<std::uint64_t>& bounds) {
-    const std::int64_t codes = std::max<std::int64_t>(count, 0);
-    const auto bits = static_cast<std::int64_t>(bounds.back());
-    std::vector<std::size_t> reserved;
-    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-        const auto share = static_cast<std::size_t>(
-            share_of(codes, static_cast<std::int64_t>(bounds[k + 1] - bounds[k]), bits));
-        reserved.push_back(std::min(static_cast<std::size_t>(codes), share + share / 4 + meeting_window));
-    }
+    std::vector<std::size_t> reserved = reserved_shares(count, bounds, meeting_window);
+    const auto codes = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+    for (std::size_t& room : reserved) room = std::min(room, codes);
     return reserved;
 }
 

@@ -15,16 +15,17 @@
 #include "support/compressed_canon_files.h"
 #include "support/uncompressed_canon_files.h"
 
-// The address sanitizer reserves far more address space than a limit leaves.
+// The address sanitizer reserves far more address space than a limit leaves,
+// and its leak check at the end needs a thread beyond a limit on them.
 #if defined(__SANITIZE_ADDRESS__)
-#define RAWVANE_LIMITS_ADDRESS_SPACE 0
+#define RAWVANE_SYSTEM_LIMITS_HOLD 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define RAWVANE_LIMITS_ADDRESS_SPACE 0
+#define RAWVANE_SYSTEM_LIMITS_HOLD 0
 #endif
 #endif
-#ifndef RAWVANE_LIMITS_ADDRESS_SPACE
-#define RAWVANE_LIMITS_ADDRESS_SPACE 1
+#ifndef RAWVANE_SYSTEM_LIMITS_HOLD
+#define RAWVANE_SYSTEM_LIMITS_HOLD 1
 #endif
 
 namespace rawvane {
@@ -93,6 +94,16 @@ const status_case cases[] = {
          launch.environment = {{"RAWVANE_THREADS", "16"}};
      },
      sixteen_names(".crw"), 0, sixteen_names(".ppm"), {}},
+    // More threads than the user may have: the same, with room for two besides
+    // the run's own, and for none where the user has other processes.
+    {"threads_beyond_the_process_limit",
+     [](const fs::path& dir, cli_launch& launch) {
+         for (const std::string& name : sixteen_names(".crw")) put(dir / name, good_canon());
+         fs::permissions(dir, fs::perms::all);  // the run's user may not be the directory's
+         launch.process_limit = 3;
+         launch.environment = {{"RAWVANE_THREADS", "16"}};
+     },
+     sixteen_names(".crw"), 0, sixteen_names(".ppm"), {}},
     // 2
     {"cannot_be_opened", [](const fs::path& dir, cli_launch&) { good_pair(dir); },
      {"a.crw", "missing.crw", "b.nef"}, 2, {"a.ppm", "b.ppm"}, {"missing.ppm"}},
@@ -157,8 +168,10 @@ class ExitStatus : public ::testing::TestWithParam<status_case> {};
 TEST_P(ExitStatus, TellsWhatBecameOfTheFiles) {
     const status_case& c = GetParam();
     const std::string case_name = c.name;
-    if ((case_name == "failed_allocation" || case_name == "threads_beyond_the_address_space") && !RAWVANE_LIMITS_ADDRESS_SPACE)
-        GTEST_SKIP();
+    const bool under_a_system_limit = case_name == "failed_allocation" ||
+                                      case_name == "threads_beyond_the_address_space" ||
+                                      case_name == "threads_beyond_the_process_limit";
+    if (under_a_system_limit && !RAWVANE_SYSTEM_LIMITS_HOLD) GTEST_SKIP();
     testing::temp_dir dir;
     cli_launch launch;
     launch.cwd = dir.path();

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/process_limits.h"
+
 namespace rawvane {
 
 namespace {
@@ -176,8 +178,14 @@ int threads_with_room(int threads, bool& limited) {
     return static_cast<int>(std::clamp<std::int64_t>(affordable + 1, 1, threads));
 }
 
+// The threads the address space and the limits on processes leave a pool.
+int threads_allowed(int threads, bool& room_limited) {
+    const int with_room = threads_with_room(std::max(threads, 1), room_limited);
+    return 1 + threads_the_process_limits_allow(with_room - 1);
+}
+
 worker_pool::worker_pool(int threads)
-    : threads_(threads_with_room(std::max(threads, 1), room_limited_)),
+    : threads_(threads_allowed(threads, room_limited_)),
       limit_(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads_)),
       arena_(threads_) {
     if (room_limited_) {

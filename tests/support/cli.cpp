@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -20,6 +21,19 @@ int open_for_output(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
+// A user id that no account has, and so no process either.
+constexpr uid_t user_without_processes = 2147480001;
+
+// In the child: limits the user's processes to `most`; as root, whom no such
+// limit binds, the child first becomes a user without processes.
+void limit_processes(long most) {
+    const rlimit limit{static_cast<rlim_t>(most), static_cast<rlim_t>(most)};
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
+    if (::geteuid() != 0) return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user_without_processes) != 0 || ::setuid(user_without_processes) != 0)
+        ::_exit(126);
+}
+
 // In the child: set up the process as `launch` says and run the program. Never returns.
 [[noreturn]] void exec_rawvane(const std::vector<std::string>& args, const cli_launch& launch,
                                const std::string& out_path, const std::string& err_path) {
@@ -34,10 +48,6 @@ int open_for_output(const std::string& path) {
         if (descriptor > 2) ::close(descriptor);
     for (int descriptor : launch.closed_descriptors) ::close(descriptor);
     if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
-    if (launch.address_space_limit >= 0) {
-        rlimit limit{static_cast<rlim_t>(launch.address_space_limit), static_cast<rlim_t>(launch.address_space_limit)};
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
     if (launch.file_size_limit >= 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
@@ -56,7 +66,11 @@ int open_for_output(const std::string& path) {
     std::vector<std::string> copies = args;
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    // Opened first: the other user may not reach the build directory.
+    const int binary = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (binary < 0) ::_exit(127);
+    if (launch.process_limit >= 0) limit_processes(launch.process_limit);
+    ::fexecve(binary, argv.data(), environ);
     ::_exit(127);
 }
 

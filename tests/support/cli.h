@@ -19,6 +19,9 @@ struct cli_launch {
     std::string stdout_path;    // a file (or /dev/full) that receives standard output; captured when empty
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (with SIGXFSZ ignored), none when negative
     long address_space_limit = -1;  // RLIMIT_AS in bytes, none when negative
+    // RLIMIT_NPROC, none when negative. A limit binds no process of root's, so
+    // a run as root is started as a user that has no other process.
+    long process_limit = -1;
     int umask = 022;
     unsigned time_limit_seconds = 0;  // the program is killed by SIGALRM after this long; 0 for no limit
     std::vector<std::pair<std::string, std::string>> environment;  // added to the inherited one

@@ -25,13 +25,15 @@ int open_for_output(const std::string& path) {
 constexpr uid_t user_without_processes = 2147480001;
 
 // In the child: limits the user's processes to `most`; as root, whom no such
-// limit binds, the child first becomes a user without processes.
+// limit binds, the child first becomes a user without processes, where it may
+// (a user namespace may not map that user, and the run is then unlimited).
 void limit_processes(long most) {
     const rlimit limit{static_cast<rlim_t>(most), static_cast<rlim_t>(most)};
     if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
     if (::geteuid() != 0) return;
+    // The first that fails leaves the rest undone.
     if (::setgroups(0, nullptr) != 0 || ::setgid(user_without_processes) != 0 || ::setuid(user_without_processes) != 0)
-        ::_exit(126);
+        return;
 }
 
 // In the child: set up the process as `launch` says and run the program. Never returns.

@@ -56,6 +56,8 @@ carried_over conversion::carried() const {
     return left;
 }
 
+void conversion::take_back(const carried_over& earlier) { copy_carried_over(earlier, camera); }
+
 status conversion::allocate_image() {
     release_image();
     image_pixels_ = pixel_count();

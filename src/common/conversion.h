@@ -60,6 +60,8 @@ public:
 
     // What this file leaves to the next one.
     carried_over carried() const;
+    // Takes back what an earlier file left, in place of what this one has set.
+    void take_back(const carried_over& earlier);
 
     // Allocates `image`, height x width pixels, all zero.
     status allocate_image();

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/mapping_watch.h"
+
 namespace rawvane {
 
 namespace {
@@ -70,6 +72,12 @@ bool input_stream::open(const char* path) {
 bool input_stream::map(int fd, std::size_t length) {
     void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     if (address == MAP_FAILED) return false;
+    // A mapping nothing watches would end the run where a read fails: the file is read instead.
+    watch_ = watch_mapping(address, length);
+    if (watch_ < 0) {
+        ::munmap(address, length);
+        return false;
+    }
     mapping_ = address;
     mapping_length_ = length;
     data_ = {static_cast<const std::uint8_t*>(address), length};
@@ -83,6 +91,8 @@ void input_stream::open_memory(std::span<const std::uint8_t> bytes) {
 }
 
 void input_stream::close() {
+    stop_watching(watch_);
+    watch_ = -1;
     if (mapping_) ::munmap(mapping_, mapping_length_);
     mapping_ = nullptr;
     mapping_length_ = 0;
@@ -91,6 +101,8 @@ void input_stream::close() {
     data_ = {};
     position_ = 0;
 }
+
+bool input_stream::read_failed() const { return mapping_read_failed(watch_); }
 
 std::size_t input_stream::read(void* destination, std::size_t count) {
     if (position_ < 0 || position_ >= size()) return 0;

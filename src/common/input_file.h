@@ -50,6 +50,9 @@ public:
     // Uses bytes the caller keeps alive until close (fuzzing, benchmarks).
     void open_memory(std::span<const std::uint8_t> bytes);
     void close();
+    // Whether the system failed to read some of a mapped file's bytes, which
+    // then read as zeros (see common/mapping_watch.h).
+    bool read_failed() const;
 
     int get_byte() {
         byte_cursor at = cursor();
@@ -77,6 +80,7 @@ private:
 
     void* mapping_ = nullptr;
     std::size_t mapping_length_ = 0;
+    int watch_ = -1;
     std::vector<std::uint8_t> storage_;
     std::span<const std::uint8_t> data_;
     std::int64_t position_ = 0;

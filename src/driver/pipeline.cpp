@@ -190,7 +190,10 @@ status load_image(conversion& job, const char* path, const load_limits& limits) 
     if (status allocated = job.allocate_image(); !allocated.is_ok()) return allocated;
     job.camera.black = 0;
     std::fprintf(job.messages, "Loading %.*s image from %s...\n", job.camera.model_length(), job.camera.model, path);
-    const status loaded = job.camera.loader(job);
+    status loaded = job.camera.loader(job);
+    // The picture of a file the system failed to read is not converted; what
+    // the file carried over stands, as for any other that fails to load.
+    if (job.input.read_failed()) loaded = status::system_failure(status_code::input_not_opened, EIO);
     job.input.close();
     return loaded;
 }

@@ -74,7 +74,18 @@ status open_and_identify(conversion& job, const char* path, const walk_limits& l
         set_defaults(job.camera);
         return status::system_failure(status_code::input_not_opened, error);
     }
-    return identify_input(job, limits);
+    return identify_read(job, limits);
+}
+
+status identify_read(conversion& job, const walk_limits& limits) {
+    const carried_over earlier = job.carried();
+    const status identified = identify_input(job, limits);
+    if (!job.input.read_failed()) return identified;
+    // A file the system failed to read is one it could not open, as where it
+    // is read at once instead of mapped: nothing of it carries over.
+    job.take_back(earlier);
+    set_defaults(job.camera);
+    return status::system_failure(status_code::input_not_opened, EIO);
 }
 
 status identify_input(conversion& job, const walk_limits& limits, walk_report* walk) {

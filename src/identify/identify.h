@@ -17,4 +17,8 @@ status open_and_identify(conversion& job, const char* path, const walk_limits& l
 // zero when no walker ran).
 status identify_input(conversion& job, const walk_limits& limits = {}, walk_report* walk = nullptr);
 
+// `identify_input` for an input opened from a file, which the system may fail
+// to read: that is reported as the file not opened, with what it set taken back.
+status identify_read(conversion& job, const walk_limits& limits = {});
+
 }  // namespace rawvane

@@ -55,6 +55,22 @@ TEST(UnreadableFiles, ReadFromTheFailedPageOnAsZerosAndSaySo) {
     EXPECT_FALSE(input.read_failed());
 }
 
+// A stream that goes without being closed lets go of its mapping and its
+// watch: more of them than there are watches leave later files watched.
+TEST(UnreadableFiles, StayWatchedAfterManyStreamsHaveGone) {
+    testing::temp_dir dir;
+    const fs::path path = put(dir, std::vector<std::uint8_t>(4 * page, 0xA5));
+    for (int stream = 0; stream < 1000; ++stream) {
+        input_stream gone;
+        ASSERT_TRUE(gone.open(path.c_str()));
+    }
+    input_stream input;
+    ASSERT_TRUE(input.open(path.c_str()));
+    fs::resize_file(path, page);
+    EXPECT_EQ(byte_at(input, 3 * page), 0);
+    EXPECT_TRUE(input.read_failed());
+}
+
 // Each camera's loader, on several threads, meets the failed reads in its raw
 // data and finishes; the file is then reported as one the system could not read.
 TEST(UnreadableFiles, AreNotConvertedButReportedAsNotRead) {

@@ -45,6 +45,12 @@ struct byte_cursor {
 
 class input_stream {
 public:
+    input_stream() = default;
+    // A stream holds its mapping, and its watch, until it is closed or goes.
+    ~input_stream() { close(); }
+    input_stream(const input_stream&) = delete;
+    input_stream& operator=(const input_stream&) = delete;
+
     // Opens a whole regular file. Returns false with errno set when that fails.
     bool open(const char* path);
     // Uses bytes the caller keeps alive until close (fuzzing, benchmarks).

@@ -48,8 +48,8 @@ class thread_gathering;
 // The threads that the calls below share for a whole run, started once: work
 // run through `run` has `threads` threads at most, however few processors the
 // process may use, and fewer where the address space is too limited for their
-// stacks or the system's limits on processes leave room for fewer. Outside any pool the calls below take the threads of the task
-// library's default one.
+// stacks or the system's limits on processes leave room for fewer. Outside
+// any pool the calls below take the threads of the task library's default one.
 class worker_pool {
 public:
     explicit worker_pool(int threads);

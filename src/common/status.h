@@ -2,6 +2,7 @@
 // only the driver reports it and decides what follows.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
@@ -39,6 +40,9 @@ public:
     static status refusal(status_code code) { return {code, 0, nullptr}; }
     // The loader needed data beyond the end of the file and filled the rest of the picture in.
     static status cut_short() { return {status_code::data_cut_short, 0, nullptr}; }
+    // The system failed to read some of a mapped file: reported as a file that
+    // could not be opened, as where it is read at once.
+    static status not_read() { return system_failure(status_code::input_not_opened, EIO); }
 
     status_code code() const { return code_; }
     bool is_ok() const { return code_ == status_code::ok; }

@@ -193,7 +193,7 @@ status load_image(conversion& job, const char* path, const load_limits& limits) 
     status loaded = job.camera.loader(job);
     // The picture of a file the system failed to read is not converted; what
     // the file carried over stands, as for any other that fails to load.
-    if (job.input.read_failed()) loaded = status::system_failure(status_code::input_not_opened, EIO);
+    if (job.input.read_failed()) loaded = status::not_read();
     job.input.close();
     return loaded;
 }

@@ -85,7 +85,7 @@ status identify_read(conversion& job, const walk_limits& limits) {
     // is read at once instead of mapped: nothing of it carries over.
     job.take_back(earlier);
     set_defaults(job.camera);
-    return status::system_failure(status_code::input_not_opened, EIO);
+    return status::not_read();
 }
 
 status identify_input(conversion& job, const walk_limits& limits, walk_report* walk) {

@@ -18,12 +18,10 @@ namespace fs = std::filesystem;
 using testing::cli_launch;
 using testing::run_rawvane;
 
-using environment = std::vector<std::pair<std::string, std::string>>;
+using testing::environment;
 
 // The plain way, the default, and the fast paths on several threads.
-const environment ways[] = {{{"RAWVANE_THREADS", "1"}, {"RAWVANE_SIMD", "0"}, {"RAWVANE_HUFFMAN_TABLES", "0"}},
-                            {},
-                            {{"RAWVANE_THREADS", "5"}, {"RAWVANE_HUFFMAN_TABLES", "1"}}};
+const environment ways[] = {testing::plain_way, {}, {{"RAWVANE_THREADS", "5"}, {"RAWVANE_HUFFMAN_TABLES", "1"}}};
 
 testing::cli_result convert(const fs::path& path, const environment& way) {
     cli_launch launch;
@@ -69,6 +67,10 @@ TEST_P(CutNikonFile, IsConvertedNamedAndFailsTheRun) {
             << result.err;
         EXPECT_EQ(fs::file_size(dir / "cut.ppm"), fs::file_size(dir / "whole.ppm"));
         EXPECT_EQ(result.err.find("whole.nef: the file ends"), std::string::npos);
+        // What stands in for the missing part is the same whichever way it is decoded.
+        const auto plain = convert(dir / "cut.nef", testing::plain_way);
+        EXPECT_EQ(plain.status, 2);
+        EXPECT_TRUE(plain.out == testing::read_file(dir / "cut.ppm")) << "the plain way gives another picture";
     }
 }
 

@@ -15,10 +15,8 @@ namespace {
 using testing::cli_launch;
 using testing::run_rawvane;
 
-using environment = std::vector<std::pair<std::string, std::string>>;
-
-// One thread, baseline vector loops and the bit-by-bit tree walk: the plain way.
-const environment plain = {{"RAWVANE_THREADS", "1"}, {"RAWVANE_SIMD", "0"}, {"RAWVANE_HUFFMAN_TABLES", "0"}};
+using testing::environment;
+using testing::plain_way;
 
 const std::vector<std::string> thread_counts = {"1", "2", "7"};
 
@@ -34,7 +32,7 @@ std::string converted(const std::string& path, const std::vector<std::string>& o
 }
 
 void expect_same_for_every_thread_count(const std::string& path, const std::vector<std::string>& options) {
-    const std::string expected = converted(path, options, plain);
+    const std::string expected = converted(path, options, plain_way);
     ASSERT_GT(expected.size(), 1000u);
     for (const auto& threads : thread_counts) {
         SCOPED_TRACE("RAWVANE_THREADS=" + threads);

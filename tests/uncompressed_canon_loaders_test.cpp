@@ -166,10 +166,16 @@ TEST_P(TruncatedUncompressedCanon, ReadPartIsExactAndTheRestIsZero) {
         }
     }
 
-    auto loaded = load(job, model, raw, 0, status_code::data_cut_short);
+    speed.threads = 1;
+    const auto loaded = load(job, model, raw, 0, status_code::data_cut_short);
     EXPECT_EQ(scene_mismatch(job, loaded, expected, model.height), "");
-    EXPECT_EQ(load(job, model, raw, 0, status_code::data_cut_short).pixels, loaded.pixels)
-        << "a second load of the same bytes differs";
+    // Loaded again, in bands on several threads: nothing is left over from the
+    // first load, and the bands fill the rest as one thread does.
+    for (int threads : {2, 5}) {
+        speed.threads = threads;
+        EXPECT_EQ(load(job, model, raw, 0, status_code::data_cut_short).pixels, loaded.pixels)
+            << "on " << threads << " threads";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -86,6 +86,9 @@ int spawn(const std::vector<std::string>& args, const cli_launch& launch, const 
 
 }  // namespace
 
+const environment plain_way = {
+    {"RAWVANE_THREADS", "1"}, {"RAWVANE_SIMD", "0"}, {"RAWVANE_HUFFMAN_TABLES", "0"}, {"RAWVANE_FAST_GAMMA", "0"}};
+
 cli_result run_rawvane(const std::vector<std::string>& args, const cli_launch& launch) {
     temp_dir capture;
     std::string out_path = launch.stdout_path.empty() ? (capture / "stdout").string() : launch.stdout_path;

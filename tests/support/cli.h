@@ -13,6 +13,13 @@ struct cli_result {
     std::string err;
 };
 
+// Variables added to the environment a run inherits.
+using environment = std::vector<std::pair<std::string, std::string>>;
+
+// Every speed-up switched off: one thread, the baseline vector loops, the
+// bit-by-bit tree walk and the power function for every pixel.
+extern const environment plain_way;
+
 // How the program is started.
 struct cli_launch {
     std::filesystem::path cwd;  // the current directory when empty
@@ -24,7 +31,7 @@ struct cli_launch {
     long process_limit = -1;
     int umask = 022;
     unsigned time_limit_seconds = 0;  // the program is killed by SIGALRM after this long; 0 for no limit
-    std::vector<std::pair<std::string, std::string>> environment;  // added to the inherited one
+    testing::environment environment;  // added to the inherited one
     std::vector<int> closed_descriptors;  // of 0, 1 and 2: closed when the program starts
 };
 

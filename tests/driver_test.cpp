@@ -448,7 +448,8 @@ TEST_F(DriverRun, InterruptedRunLeavesOnlyCompleteOutputs) {
     // interrupted has a test of its own.
     testing::saved_environment_variable saved("RAWVANE_THREADS");
     setenv("RAWVANE_THREADS", "1", 1);
-    for (int signal_number : {SIGTERM, SIGINT}) {
+    // SIGABRT stands for the program's own faults, whose signals it cleans up after too.
+    for (int signal_number : {SIGTERM, SIGINT, SIGABRT}) {
         int pid = testing::start_rawvane(args, dir.path());
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         ::kill(pid, signal_number);

@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "common/bounds_checked.h"
 #include "driver/pending_files.h"
 #include "support/cli.h"
 
@@ -87,6 +91,66 @@ TEST(PendingFiles, SignalAmongBusyThreadsLeavesNone) {
         EXPECT_EQ(status, 128 + (run % 2 ? SIGINT : SIGTERM));
         for (const auto& name : names_in(dir.path())) ASSERT_EQ(name.rfind("final", 0), 0u) << "run " << run;
     }
+}
+
+// A store to the first page, which is never mapped, through an address the
+// compiler cannot see through.
+void write_to_unmapped_page() {
+    volatile std::uintptr_t address = 64;
+    *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr)
+}
+
+// Three files pending, and one renamed into place as "kept", before `fault`.
+void pending_then(const fs::path& folder, const std::function<void()>& fault) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    int slot = -1;
+    for (int i = 0; i < 3; ++i) ::close(create_pending(pattern_in(folder), slot));
+    ::close(create_pending(pattern_in(folder), slot));
+    rename_pending(slot, (folder / "kept").c_str());
+    fault();
+}
+
+// A fault of the program's own, raised by the processor or sent, in the main
+// thread or another: the files go first, and the fault then ends the program as
+// it would have (under the sanitizers, by their report).
+TEST(PendingFiles, FaultRemovesEveryOneAndEndsAsBefore) {
+    struct fault_case {
+        const char* name;
+        int signal_number;
+        std::function<void()> fault;
+    };
+    const fault_case cases[] = {
+        {"a store to an unmapped page", SIGSEGV, write_to_unmapped_page},
+        {"the same in another thread", SIGSEGV, [] { std::thread(write_to_unmapped_page).join(); }},
+        {"abort", SIGABRT, [] { std::abort(); }},
+        {"a bus error raised", SIGBUS, [] { std::raise(SIGBUS); }},
+        {"an arithmetic fault sent by kill", SIGFPE, [] { ::kill(::getpid(), SIGFPE); }},
+    };
+    for (const fault_case& each : cases) {
+        testing::temp_dir dir;
+        const int status = in_child([&] { pending_then(dir.path(), each.fault); });
+        if (bounds_checked_build)
+            EXPECT_NE(status, 0) << each.name;
+        else
+            EXPECT_EQ(status, 128 + each.signal_number) << each.name;
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kept"}) << each.name;
+    }
+}
+
+// A handler of a fault that was there before the clean-up was installed still
+// has the fault, once the files are gone.
+TEST(PendingFiles, FaultGoesOnToTheHandlerBefore) {
+    testing::temp_dir dir;
+    const int status = in_child([&] {
+        struct sigaction before {};
+        before.sa_handler = [](int) { ::_exit(42); };
+        ::sigaction(SIGSEGV, &before, nullptr);
+        install_pending_cleanup();
+        pending_then(dir.path(), write_to_unmapped_page);
+    });
+    EXPECT_EQ(status, 42);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kept"});
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "driver/pending_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -18,6 +20,11 @@ namespace {
 // Signals whose default action ends the program and that a user, a terminal,
 // a shell or a resource limit sends.
 constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ};
+// Signals of a fault of the program itself, which end it too. Each goes on to
+// what handled it before (by default, the program ends with a core dump), the
+// files removed first.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int fault_count = static_cast<int>(std::size(fault_signals));
 
 // More outputs than this at once in one process would each be slower than one.
 constexpr int slot_count = 64;
@@ -38,9 +45,15 @@ struct slot {
 constinit slot slots[slot_count];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Threads inside a step; and whether the clean-up has begun, after which no step starts.
+// Threads inside a step; whether the clean-up has begun, after which no step
+// starts; and whether it has removed the files.
 std::atomic<int> steps_running{0};
 std::atomic<bool> ending{false};
+std::atomic<bool> cleaned{false};
+// Whether this thread is inside a step: a fault in one must not wait for it to end.
+thread_local bool in_step = false;
+// What handled each fault signal before.
+struct sigaction faulted_before[fault_count] = {};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 sigset_t ending_set() {
@@ -57,14 +70,17 @@ public:
         const sigset_t set = ending_set();
         pthread_sigmask(SIG_BLOCK, &set, &saved_);
         steps_running.fetch_add(1);
+        in_step = true;
         if (ending.load()) {
             // The clean-up has begun elsewhere and ends the program soon; this
             // step must not add a file it would miss.
+            in_step = false;
             steps_running.fetch_sub(1);
             for (;;) ::pause();
         }
     }
     ~step() {
+        in_step = false;
         steps_running.fetch_sub(1);
         pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
     }
@@ -76,11 +92,14 @@ private:
 };
 
 // Starts the clean-up: false when it has begun already, in another thread.
-bool begin_ending() {
+// It waits for the steps of other threads, and for this thread's own when
+// `own_step` (a fault inside one) says that it never ends.
+bool begin_ending(int own_step = 0) {
     if (ending.exchange(true)) return false;
-    while (steps_running.load() != 0) ::poll(nullptr, 0, 1);
+    while (steps_running.load() != own_step) ::poll(nullptr, 0, 1);
     for (slot& each : slots)
         if (each.state.load() == holds_file) ::unlink(each.path);
+    cleaned.store(true);
     return true;
 }
 
@@ -90,6 +109,22 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
         for (;;) ::pause();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);  // delivered as the handler returns
+}
+
+extern "C" void remove_pending_after_fault(int signal_number, siginfo_t* info, void*) {
+    // A fault after the clean-up (the sanitizers' report aborts) goes straight
+    // on; one during it waits for it, which must not wait for a step of this
+    // thread that never ends.
+    if (!begin_ending(in_step ? 1 : 0)) {
+        if (in_step) steps_running.fetch_sub(1);
+        in_step = false;
+        while (!cleaned.load()) ::poll(nullptr, 0, 1);
+    }
+    const auto* const found = std::find(std::begin(fault_signals), std::end(fault_signals), signal_number);
+    ::sigaction(signal_number, &faulted_before[found - std::begin(fault_signals)], nullptr);
+    // A fault the processor raised happens again as the handler returns; one
+    // that was sent (abort, kill) is sent again.
+    if (info->si_code <= 0) std::raise(signal_number);
 }
 
 }  // namespace
@@ -102,6 +137,18 @@ void install_pending_cleanup() {
         struct sigaction inherited {};
         if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
         ::sigaction(signal_number, &action, nullptr);
+    }
+    struct sigaction on_fault {};
+    on_fault.sa_sigaction = remove_pending_after_fault;
+    on_fault.sa_flags = SA_SIGINFO;
+    on_fault.sa_mask = ending_set();
+    for (int index = 0; index < fault_count; ++index) {
+        struct sigaction inherited {};
+        if (::sigaction(fault_signals[index], nullptr, &inherited) != 0 ||
+            inherited.sa_sigaction == remove_pending_after_fault)
+            continue;
+        faulted_before[index] = inherited;
+        ::sigaction(fault_signals[index], &on_fault, nullptr);
     }
 }
 

@@ -1,6 +1,6 @@
 // Temporary files that are not yet renamed into place. A signal that ends the
-// program removes every one of them first. Several may be
-// pending at once, from several threads.
+// program, a fault of the program's own among them, removes every one of them
+// first. Several may be pending at once, from several threads.
 //
 // Each step that creates, renames or removes one is a whole as far as the
 // clean-up can tell: a signal is held off in the thread taking the step, and
@@ -14,7 +14,10 @@
 namespace rawvane {
 
 // Installs the handlers of the signals that end the program (those that are not
-// ignored: a shell starts background jobs with SIGINT ignored). Call once at start.
+// ignored: a shell starts background jobs with SIGINT ignored), and of the
+// program's faults, each of which then goes on to the handler it had before.
+// Call once at start, before any input's mapping is watched: a read error of a
+// watched mapping is no fault, and its handler must come after this one.
 void install_pending_cleanup();
 
 // Creates a new file from `pattern`, which ends in "XXXXXX" as for mkstemp,

@@ -38,6 +38,9 @@ std::string pattern_in(const fs::path& folder) { return (folder / ".rawvane-XXXX
 int in_child(const std::function<void()>& work, std::chrono::microseconds signal_after = {}, int signal_number = 0) {
     const pid_t child = ::fork();
     if (child == 0) {
+        // The faults that end a child are made on purpose.
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         install_pending_cleanup();
         work();
         ::_exit(0);
@@ -70,9 +73,12 @@ TEST(PendingFiles, EndingSignalRemovesEveryOneAndOnlyThem) {
 
 // Threads that create and rename files as fast as they can, and a signal at a
 // moment that moves from run to run: whenever it comes, no temporary file stays.
+// SIGABRT is sent as a fault's signal can be, at any step.
 TEST(PendingFiles, SignalAmongBusyThreadsLeavesNone) {
     testing::temp_dir dir;
+    constexpr int signals[] = {SIGINT, SIGTERM, SIGABRT};
     for (int run = 0; run < 40; ++run) {
+        const int signal_number = signals[run % 3];
         const int status = in_child(
             [&] {
                 std::vector<std::thread> threads;
@@ -87,8 +93,8 @@ TEST(PendingFiles, SignalAmongBusyThreadsLeavesNone) {
                 }
                 for (auto& thread : threads) thread.join();
             },
-            std::chrono::microseconds(2000 + 250 * run), run % 2 ? SIGINT : SIGTERM);
-        EXPECT_EQ(status, 128 + (run % 2 ? SIGINT : SIGTERM));
+            std::chrono::microseconds(2000 + 250 * run), signal_number);
+        EXPECT_EQ(status, 128 + signal_number);
         for (const auto& name : names_in(dir.path())) ASSERT_EQ(name.rfind("final", 0), 0u) << "run " << run;
     }
 }
@@ -102,8 +108,6 @@ void write_to_unmapped_page() {
 
 // Three files pending, and one renamed into place as "kept", before `fault`.
 void pending_then(const fs::path& folder, const std::function<void()>& fault) {
-    const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
     int slot = -1;
     for (int i = 0; i < 3; ++i) ::close(create_pending(pattern_in(folder), slot));
     ::close(create_pending(pattern_in(folder), slot));
@@ -151,6 +155,22 @@ TEST(PendingFiles, FaultGoesOnToTheHandlerBefore) {
     });
     EXPECT_EQ(status, 42);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kept"});
+}
+
+// A fault's signal that was ignored before stays ignored when sent, and the
+// files go on being written.
+TEST(PendingFiles, IgnoredFaultSignalStaysIgnored) {
+    testing::temp_dir dir;
+    const int status = in_child([&] {
+        std::signal(SIGFPE, SIG_IGN);
+        install_pending_cleanup();
+        pending_then(dir.path(), [] { std::raise(SIGFPE); });
+        int slot = -1;
+        ::close(create_pending(pattern_in(dir.path()), slot));
+        rename_pending(slot, (dir / "after").c_str());
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(dir / "after"));
 }
 
 }  // namespace

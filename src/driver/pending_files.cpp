@@ -50,37 +50,36 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> steps_running{0};
 std::atomic<bool> ending{false};
 std::atomic<bool> cleaned{false};
-// Whether this thread is inside a step: a fault in one must not wait for it to end.
-thread_local bool in_step = false;
 // What handled each fault signal before.
 struct sigaction faulted_before[fault_count] = {};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-sigset_t ending_set() {
+// The signals a step holds off, and each handler while it runs: the ending ones,
+// and the faults' when they are sent. A fault the processor raises while its
+// signal is held ends the program at once.
+sigset_t held_set() {
     sigset_t set;
     sigemptyset(&set);
     for (int signal_number : ending_signals) sigaddset(&set, signal_number);
+    for (int signal_number : fault_signals) sigaddset(&set, signal_number);
     return set;
 }
 
-// Holds the ending signals off in this thread for the length of a step.
+// Holds the signals off in this thread for the length of a step.
 class step {
 public:
     step() {
-        const sigset_t set = ending_set();
+        const sigset_t set = held_set();
         pthread_sigmask(SIG_BLOCK, &set, &saved_);
         steps_running.fetch_add(1);
-        in_step = true;
         if (ending.load()) {
             // The clean-up has begun elsewhere and ends the program soon; this
             // step must not add a file it would miss.
-            in_step = false;
             steps_running.fetch_sub(1);
             for (;;) ::pause();
         }
     }
     ~step() {
-        in_step = false;
         steps_running.fetch_sub(1);
         pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
     }
@@ -92,11 +91,9 @@ private:
 };
 
 // Starts the clean-up: false when it has begun already, in another thread.
-// It waits for the steps of other threads, and for this thread's own when
-// `own_step` (a fault inside one) says that it never ends.
-bool begin_ending(int own_step = 0) {
+bool begin_ending() {
     if (ending.exchange(true)) return false;
-    while (steps_running.load() != own_step) ::poll(nullptr, 0, 1);
+    while (steps_running.load() != 0) ::poll(nullptr, 0, 1);
     for (slot& each : slots)
         if (each.state.load() == holds_file) ::unlink(each.path);
     cleaned.store(true);
@@ -112,14 +109,10 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
 }
 
 extern "C" void remove_pending_after_fault(int signal_number, siginfo_t* info, void*) {
-    // A fault after the clean-up (the sanitizers' report aborts) goes straight
-    // on; one during it waits for it, which must not wait for a step of this
-    // thread that never ends.
-    if (!begin_ending(in_step ? 1 : 0)) {
-        if (in_step) steps_running.fetch_sub(1);
-        in_step = false;
+    // A fault during another thread's clean-up waits for it to end; one after
+    // it (the sanitizers' report aborts) goes straight on.
+    if (!begin_ending())
         while (!cleaned.load()) ::poll(nullptr, 0, 1);
-    }
     const auto* const found = std::find(std::begin(fault_signals), std::end(fault_signals), signal_number);
     ::sigaction(signal_number, &faulted_before[found - std::begin(fault_signals)], nullptr);
     // A fault the processor raised happens again as the handler returns; one
@@ -132,7 +125,7 @@ extern "C" void remove_pending_after_fault(int signal_number, siginfo_t* info, v
 void install_pending_cleanup() {
     struct sigaction action {};
     action.sa_handler = remove_pending_and_reraise;
-    action.sa_mask = ending_set();
+    action.sa_mask = held_set();
     for (int signal_number : ending_signals) {
         struct sigaction inherited {};
         if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
@@ -141,10 +134,10 @@ void install_pending_cleanup() {
     struct sigaction on_fault {};
     on_fault.sa_sigaction = remove_pending_after_fault;
     on_fault.sa_flags = SA_SIGINFO;
-    on_fault.sa_mask = ending_set();
+    on_fault.sa_mask = held_set();
     for (int index = 0; index < fault_count; ++index) {
         struct sigaction inherited {};
-        if (::sigaction(fault_signals[index], nullptr, &inherited) != 0 ||
+        if (::sigaction(fault_signals[index], nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN ||
             inherited.sa_sigaction == remove_pending_after_fault)
             continue;
         faulted_before[index] = inherited;

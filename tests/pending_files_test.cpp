@@ -54,17 +54,25 @@ int in_child(const std::function<void()>& work, std::chrono::microseconds signal
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
+// Three files pending, and one renamed into place as "kept", before `then`.
+void pending_then(const fs::path& folder, const std::function<void()>& then) {
+    int slot = -1;
+    for (int i = 0; i < 3; ++i) ::close(create_pending(pattern_in(folder), slot));
+    ::close(create_pending(pattern_in(folder), slot));
+    rename_pending(slot, (folder / "kept").c_str());
+    then();
+}
+
 TEST(PendingFiles, EndingSignalRemovesEveryOneAndOnlyThem) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         testing::temp_dir dir;
         const int status = in_child([&] {
-            int slot = -1;
-            for (int i = 0; i < 3; ++i) ::close(create_pending(pattern_in(dir.path()), slot));
-            ::close(create_pending(pattern_in(dir.path()), slot));
-            rename_pending(slot, (dir / "kept").c_str());
-            ::close(create_pending(pattern_in(dir.path()), slot));
-            remove_pending(slot);
-            std::raise(signal_number);
+            pending_then(dir.path(), [&] {
+                int slot = -1;
+                ::close(create_pending(pattern_in(dir.path()), slot));
+                remove_pending(slot);
+                std::raise(signal_number);
+            });
         });
         EXPECT_EQ(status, 128 + signal_number);
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"kept"}) << signal_number;
@@ -104,15 +112,6 @@ TEST(PendingFiles, SignalAmongBusyThreadsLeavesNone) {
 void write_to_unmapped_page() {
     volatile std::uintptr_t address = 64;
     *reinterpret_cast<volatile int*>(address) = 1;  // NOLINT(performance-no-int-to-ptr)
-}
-
-// Three files pending, and one renamed into place as "kept", before `fault`.
-void pending_then(const fs::path& folder, const std::function<void()>& fault) {
-    int slot = -1;
-    for (int i = 0; i < 3; ++i) ::close(create_pending(pattern_in(folder), slot));
-    ::close(create_pending(pattern_in(folder), slot));
-    rename_pending(slot, (folder / "kept").c_str());
-    fault();
 }
 
 // A fault of the program's own, raised by the processor or sent, in the main

@@ -40,6 +40,12 @@ stats() {
         printf "%.4f %.1f\n", m, (m > 0 ? 100 * (v[NR] - v[1]) / m : 0) }'
 }
 
+# The smallest of the numbers on stdin.
+fastest() { sort -g | head -n 1; }
+
+# The first number over the second, 0 where the second is 0.
+quotient() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", (b > 0 ? a / b : 0) }'; }
+
 # One run of a command into a fresh output (the last run's is removed first, so
 # that no run pays for discarding it); prints the seconds and the peak memory (KiB).
 time_once() {  # output command...
@@ -55,7 +61,9 @@ time_once() {  # output command...
 # minute. Prints the median seconds, the spread and the largest peak memory (KiB)
 # of the first, then the same of the second, then the median of the ratios of
 # first to second run by run: each ratio compares two runs made back to back, so
-# that a slow stretch of the machine moves both of its sides alike.
+# that a slow stretch of the machine moves both of its sides alike. Last, the
+# ratio of the fastest run of each: the machine can only add time to a run, so
+# that ratio is the nearest to what the two cost on a quiet machine.
 measure_pair() {
     local -n first=$1 second=$2
     local first_times=() second_times=() ratios=() first_peak=0 second_peak=0 line
@@ -66,19 +74,21 @@ measure_pair() {
         line=$(time_once "${second[@]}")
         second_times+=("${line% *}")
         ((${line#* } > second_peak)) && second_peak=${line#* }
-        ratios+=("$(awk -v a="${first_times[-1]}" -v b="${second_times[-1]}" 'BEGIN { printf "%.6f", (b > 0 ? a / b : 0) }')")
+        ratios+=("$(quotient "${first_times[-1]}" "${second_times[-1]}")")
     done
     local ratio
     read -r ratio _ < <(printf '%s\n' "${ratios[@]}" | stats)
-    echo "$(printf '%s\n' "${first_times[@]}" | stats) $first_peak $(printf '%s\n' "${second_times[@]}" | stats) $second_peak $ratio"
+    echo "$(printf '%s\n' "${first_times[@]}" | stats) $first_peak $(printf '%s\n' "${second_times[@]}" | stats) $second_peak $ratio" \
+        "$(quotient "$(printf '%s\n' "${first_times[@]}" | fastest)" "$(printf '%s\n' "${second_times[@]}" | fastest)")"
 }
 
 option_of() { case $1 in ppm) echo -2 ;; psd) echo -3 ;; png) echo -4 ;; esac; }
 
 # Times the PPM conversion of each file named under two environments, run by
-# turns, and prints the median seconds of each and the speed-up of the second.
+# turns, and prints the median seconds of each and the speed-up of the second,
+# as the median of the run-by-run ratios and as the ratio of the fastest runs.
 compare_environments() {  # "first environment" "second environment" names...
-    local first_environment second_environment name file output first second speed_up
+    local first_environment second_environment name file output first second speed_up fastest_speed_up
     read -ra first_environment <<<"$1"
     read -ra second_environment <<<"$2"
     shift 2
@@ -87,8 +97,9 @@ compare_environments() {  # "first environment" "second environment" names...
         output="$work/${file%.*}.ppm"
         local first_run=("$output" env "${first_environment[@]}" "$build/rawvane" -2 "$work/$file")
         local second_run=("$output" env "${second_environment[@]}" "$build/rawvane" -2 "$work/$file")
-        read -r first _ _ second _ _ speed_up < <(measure_pair first_run second_run)
-        awk -v n="$name" -v a="$first" -v b="$second" -v r="$speed_up" 'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx\n", n, a, b, r }'
+        read -r first _ _ second _ _ speed_up fastest_speed_up < <(measure_pair first_run second_run)
+        awk -v n="$name" -v a="$first" -v b="$second" -v r="$speed_up" -v f="$fastest_speed_up" \
+            'BEGIN { printf "%-22s %9.4f %9.4f  speed-up %.2fx  fastest runs %.2fx\n", n, a, b, r, f }'
         rm -f "$output"
     done
 }
@@ -112,7 +123,7 @@ for name in $files; do
         time_once "${conversion[@]}" >/dev/null
         floor=("$work/floor.out" "$build/bench/conversion_floor" "$work/$file" "$height" "$width" "$format"
                "$work/floor.out" "$(stat -c %s "$output")")
-        read -r time spread peak floor_time floor_spread _ ratio < <(measure_pair conversion floor)
+        read -r time spread peak floor_time floor_spread _ ratio _ < <(measure_pair conversion floor)
         # One pixel buffer (8 bytes per pixel) times 1.6, the file, and for PSD its planar picture.
         limit=$(awk -v h="$height" -v w="$width" -v f="$bytes" -v fmt="$format" 'BEGIN {
             l = 1.6 * h * w * 8 + f; if (fmt == "psd") l += 6 * (h - 8) * (w - 8); printf "%.1f", l / 1048576 }')
@@ -124,13 +135,14 @@ for name in $files; do
 done
 
 echo
-echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by turns; the speed-up as the ratio above"
+echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by turns; the speed-up as the ratio above,"
+echo "and as the ratio of the fastest run of each"
 # shellcheck disable=SC2086 # the names are words
 compare_environments RAWVANE_THREADS=1 RAWVANE_THREADS=4 ${SCALING_FILES:-$(cut -d' ' -f1 "$work/manifest")}
 
 echo
 echo "gamma, PPM, one thread: median seconds with RAWVANE_FAST_GAMMA=0 (the power function for every pixel) and with"
-echo "the approximated gamma, run by turns; the speed-up as the ratio above"
+echo "the approximated gamma, run by turns; the speed-up as the ratio above, and as the ratio of the fastest runs"
 # shellcheck disable=SC2086 # the names are words
 compare_environments "RAWVANE_THREADS=1 RAWVANE_FAST_GAMMA=0" RAWVANE_THREADS=1 ${GAMMA_FILES:-NikonD1X}
 
@@ -165,18 +177,23 @@ for ((run = 0; run < runs; ++run)); do
     xargs_times+=("${line% *}")
     line=$(batch_run env RAWVANE_THREADS=1 "$build/rawvane" "${batch_names[@]}")
     single_times+=("${line% *}")
-    ratios+=("$(awk -v a="${one_times[-1]}" -v b="${xargs_times[-1]}" 'BEGIN { printf "%.6f", a / b }')")
+    ratios+=("$(quotient "${one_times[-1]}" "${xargs_times[-1]}")")
     efficiencies+=("$(awk -v a="${one_times[-1]}" -v s="${single_times[-1]}" -v n="$(nproc)" 'BEGIN { printf "%.6f", s / (a * n) }')")
 done
 echo
 echo "batch, PPM, $batch_files files: median seconds (spread) of one call, of xargs -P $(nproc) -n 1, and of one call"
 echo "with RAWVANE_THREADS=1, run by turns; one call against xargs and the single-thread rate it reaches per"
-echo "processor (single-thread time / (one call's time x $(nproc))) as medians of run-by-run ratios; one call's peak memory"
+echo "processor (single-thread time / (one call's time x $(nproc))) as medians of run-by-run ratios, then both"
+echo "from the fastest run of each; one call's peak memory"
 read -r one_time one_spread < <(printf '%s\n' "${one_times[@]}" | stats)
 read -r xargs_time xargs_spread < <(printf '%s\n' "${xargs_times[@]}" | stats)
 read -r single_time single_spread < <(printf '%s\n' "${single_times[@]}" | stats)
 read -r ratio _ < <(printf '%s\n' "${ratios[@]}" | stats)
 read -r efficiency _ < <(printf '%s\n' "${efficiencies[@]}" | stats)
-printf 'one call %.3f (%.1f%%)  xargs %.3f (%.1f%%)  one thread %.3f (%.1f%%)  one call / xargs %.2f  per-processor rate %.2f  peak %.0f MiB\n' \
+one_fastest=$(printf '%s\n' "${one_times[@]}" | fastest)
+fastest_ratio_to_xargs=$(quotient "$one_fastest" "$(printf '%s\n' "${xargs_times[@]}" | fastest)")
+fastest_efficiency=$(quotient "$(printf '%s\n' "${single_times[@]}" | fastest)" \
+    "$(awk -v a="$one_fastest" -v n="$(nproc)" 'BEGIN { print a * n }')")
+printf 'one call %.3f (%.1f%%)  xargs %.3f (%.1f%%)  one thread %.3f (%.1f%%)  one call / xargs %.2f  per-processor rate %.2f  fastest runs %.2f, %.2f  peak %.0f MiB\n' \
     "$one_time" "$one_spread" "$xargs_time" "$xargs_spread" "$single_time" "$single_spread" "$ratio" "$efficiency" \
-    "$(awk -v p="$one_peak" 'BEGIN { print p / 1024 }')"
+    "$fastest_ratio_to_xargs" "$fastest_efficiency" "$(awk -v p="$one_peak" 'BEGIN { print p / 1024 }')"

@@ -127,7 +127,40 @@ TEST_P(Batch, ComesToWhatOneFileAfterAnotherComesTo) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, Batch,
                          ::testing::Values(std::vector<std::string>{"-2"}, std::vector<std::string>{"-4", "-s", "-1"},
-                                           std::vector<std::string>{"-c", "-3"}));
+                                           std::vector<std::string>{"-c", "-3"}, std::vector<std::string>{"-c"},
+                                           std::vector<std::string>{"-c", "-4", "-b", "2"}));
+
+// With -c a batch holds each picture in memory and sends it in its file's
+// turn. Where standard output refuses it, at once or once it has filled up,
+// the same bytes must have gone out, with the same messages and status.
+TEST(BatchStandardOutput, RefusedWritesComeToWhatOneFileAfterAnotherComesTo) {
+    struct refusing_output {
+        const char* name;
+        bool full_device;
+        long size_limit;  // where standard output is a file
+    };
+    // The first picture (the PowerShot 600's) takes 1.5 MB.
+    for (const refusing_output& refusing : {refusing_output{"a full device", true, -1},
+                                            refusing_output{"a file full in the first picture", false, 600000},
+                                            refusing_output{"a file full in the second picture", false, 2000000}}) {
+        const auto run = [&](const std::string& threads) {
+            temp_dir out_dir;
+            cli_launch launch;
+            launch.stdout_path = refusing.full_device ? "/dev/full" : (out_dir.path() / "out").string();
+            launch.file_size_limit = refusing.size_limit;
+            const run_in_folder ran = run_with_threads({"-c"}, threads, launch);
+            return std::pair{ran.result, refusing.full_device ? std::string() : testing::read_file(launch.stdout_path)};
+        };
+        const auto [serial, serial_out] = run("1");
+        const auto [batch, batch_out] = run("6");
+        EXPECT_EQ(serial.status, 2) << refusing.name;
+        EXPECT_EQ(batch.status, serial.status) << refusing.name;
+        EXPECT_EQ(batch.err, serial.err) << refusing.name;
+        EXPECT_NE(serial.err.find("standard output: "), std::string::npos) << refusing.name;
+        EXPECT_EQ(batch_out.size(), serial_out.size()) << refusing.name;
+        EXPECT_TRUE(batch_out == serial_out) << refusing.name << ": standard output differs";
+    }
+}
 
 // A failed allocation ends a batch where it ends the plain run: the files
 // before it converted, none after it written, renamed or reported.
@@ -221,13 +254,21 @@ TEST(BatchShape, FilesInFlightFitThreadsFilesAndMemory) {
     };
     const std::int64_t largest = most_camera_pixels() * 16;
     for (const shape_case& c : cases) {
-        const batch_shape shape = shape_batch(c.threads, c.files, c.spare_files * largest);
+        const batch_shape shape = shape_batch(c.threads, c.files, c.spare_files * largest, false);
         EXPECT_EQ(shape.files_in_flight, c.files_in_flight) << c.name;
         EXPECT_EQ(shape.files_held(false), c.files_held) << c.name;
         EXPECT_EQ(shape.files_held(true), c.files_in_flight) << c.name << ": pictures that wait";
         EXPECT_EQ(shape.threads_per_file(c.files), c.first_file_threads) << c.name;
         EXPECT_EQ(shape.threads_per_file(1), c.last_file_threads) << c.name;
     }
+}
+
+// With -c each file also holds its picture until its turn, and the memory
+// counts it: what holds three files' pixels holds two files' pixels and pictures.
+TEST(BatchShape, PicturesHeldForStandardOutputCountInTheMemory) {
+    const std::int64_t spare = 3 * most_camera_pixels() * 16;
+    EXPECT_EQ(shape_batch(15, 30, spare, false).files_in_flight, 3);
+    EXPECT_EQ(shape_batch(15, 30, spare, true).files_in_flight, 2);
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <tbb/parallel_pipeline.h>
 #include <unistd.h>
 
 #include "decode/loaders.h"
-#include "driver/held_messages.h"
+#include "driver/held_stream.h"
 #include "driver/pipeline.h"
 #include "identify/camera_table.h"
 
@@ -22,8 +23,10 @@ namespace rawvane {
 namespace {
 
 // One file's buffers at most, in bytes per pixel: the image (four 16-bit
-// channels) and the 48-bit writer's planes, with room to spare.
+// channels) and the 48-bit writer's planes, with room to spare; with -c, also
+// the picture held until its turn, 48 bits a pixel at most and its last piece.
 constexpr std::int64_t bytes_per_pixel_in_flight = 16;
+constexpr std::int64_t bytes_per_pixel_held = 8;
 // Well below the 64 temporary files that may be pending at once: each file in
 // flight holds at most one.
 constexpr int most_files_in_flight = 32;
@@ -55,7 +58,9 @@ struct file_in_flight {
     output_file out;
     status loaded = status::ok();
     status result = status::ok();
-    held_messages messages;
+    held_stream messages;
+    // With -c, its picture, written while other files are, sent in its turn.
+    std::optional<held_stream> picture;
     // The landing path its output claims while it is in flight; empty when none.
     std::string claim;
 
@@ -72,7 +77,7 @@ public:
         // A pipeline stops early where a file must wait for the ones before it
         // to be finished, or must be tried again alone; the next one starts
         // after that file.
-        while ((next_ < count_ || retry_alone_) && !ended_) {
+        while (next_ < count_ || retry_alone_) {
             if (retry_alone_) {
                 if (convert_alone() == file_outcome::fatal) return 1;
                 continue;
@@ -91,7 +96,7 @@ public:
                     tbb::make_filter<file_in_flight*, void>(tbb::filter_mode::serial_in_order,
                                                             [this](file_in_flight* file) { finish(file); }));
         }
-        return ended_ ? 1 : exit_status_;
+        return exit_status_;
     }
 
 private:
@@ -161,14 +166,19 @@ private:
         claims_.insert(file.claim);
     }
 
-    // Loads and prepares the picture, and writes it to a temporary file; with
-    // -c the writing waits for the file's turn.
+    // Loads and prepares the picture, and writes it to a temporary file, or
+    // with -c into memory until the file's turn.
     void make(file_in_flight& file) {
         if (!file.result.is_ok() || dropping_.load()) return;
         try {
             file.result = make_picture(file.job, file.path, file.output_name, file.loaded);
-            if (file.result.is_ok() && !run_.options.to_stdout)
+            if (!file.result.is_ok()) return;
+            if (run_.options.to_stdout) {
+                file.picture.emplace();
+                file.result = write_picture_held(file.job, file.output_name, *file.picture);
+            } else {
                 file.result = write_picture(file.job, file.path, file.output_name, run_.new_file_mode, file.out);
+            }
         } catch (const std::bad_alloc&) {
             file.result = out_of_memory(file.out);
         }
@@ -192,22 +202,15 @@ private:
             file->messages.pass_on(stderr);
             conversion& job = file->job;
             job.messages = stderr;
-            if (file->result.is_ok() && run_.options.to_stdout)
-                file->result = write_picture(job, file->path, file->output_name, run_.new_file_mode, file->out);
+            if (file->result.is_ok() && file->picture) file->result = send_held_picture(*file->picture);
             if (file->result.is_ok()) {
                 const std::scoped_lock lock(written_lock_);
                 file->result = place_picture(file->out, run_.written);
             }
             const status result = file_result(file->loaded, file->result);
             report_file(job, file->path, file->output_name, result);
-            if (result.outcome() == file_outcome::fatal) {
-                // Writing to standard output in its turn: what went out stays
-                // out, and the run ends there, as the plain run does.
-                dropping_.store(true);
-                ended_ = true;
-            } else if (result.outcome() != file_outcome::converted) {
-                exit_status_ = 2;
-            }
+            // A failed allocation never comes this far: the file was tried again alone.
+            if (result.outcome() != file_outcome::converted) exit_status_ = 2;
         }
         if (!file->claim.empty()) {
             const std::scoped_lock lock(written_lock_);
@@ -228,8 +231,6 @@ private:
     bool retry_alone_ = false;
     int retry_index_ = 0;
     carried_over retry_from_;
-    // A failed allocation in a file's turn ended the run.
-    bool ended_ = false;
     int exit_status_ = 0;
     // Guards the run's written outputs and the claims, which the first and the
     // last step share.
@@ -239,8 +240,9 @@ private:
 
 }  // namespace
 
-batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes) {
-    const std::int64_t per_file = most_camera_pixels() * bytes_per_pixel_in_flight;
+batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes, bool pictures_held) {
+    const std::int64_t per_file =
+        most_camera_pixels() * (bytes_per_pixel_in_flight + (pictures_held ? bytes_per_pixel_held : 0));
     const auto affordable = static_cast<int>(std::clamp<std::int64_t>(spare_bytes / per_file, 1, most_files_in_flight));
     const int in_flight = std::max(1, std::min({threads, files, affordable}));
     // Files that wait for their turn hold no picture, so more of them can be
@@ -270,7 +272,7 @@ std::int64_t spare_memory() {
 }
 
 int convert_batch(session& run, char* const* paths, int count) {
-    return batch(run, paths, count, shape_batch(run.speed.threads, count, spare_memory())).convert();
+    return batch(run, paths, count, shape_batch(run.speed.threads, count, spare_memory(), run.options.to_stdout)).convert();
 }
 
 }  // namespace rawvane

@@ -4,10 +4,11 @@
 // Files are identified one at a time in argument order: what one file leaves
 // to the next (the sensor size, the decoder trees, ...) is known only once the
 // file before it is identified. Loading, interpolation and writing of several
-// files then run at once, each into a temporary file. In argument order again,
-// each file's messages go out together, its output is renamed into place (or,
-// with -c, written to standard output) and its result reported. A failed
-// allocation ends the run there: the files after it are never renamed or reported.
+// files then run at once, each into a temporary file, or with -c into memory.
+// In argument order again, each file's messages go out together, its output is
+// renamed into place (or sent to standard output) and its result reported. A
+// failed allocation ends the run there: the files after it are never renamed
+// or reported.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct batch_shape {
     // The files identified and not yet reported. While one file is loaded,
     // those after it that are written wait to be reported after it, and the
     // next files are loaded meanwhile. With `pictures_wait` (standard output,
-    // written in each file's turn) a waiting file still holds its picture, and
+    // sent in each file's turn) a waiting file still holds its picture, and
     // no more are held than are loaded at once.
     int files_held(bool pictures_wait) const;
 
@@ -38,8 +39,9 @@ struct batch_shape {
 };
 
 // The shape for `files` files on `threads` threads, with the pixel buffers of
-// the files in flight kept within `spare_bytes`.
-batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes);
+// the files in flight, and with `pictures_held` (-c) their pictures held in
+// memory, kept within `spare_bytes`.
+batch_shape shape_batch(int threads, int files, std::int64_t spare_bytes, bool pictures_held);
 
 // The memory a batch may fill: half of what the system says is available.
 std::int64_t spare_memory();

@@ -142,9 +142,9 @@ void abandon_output(output_file& output) {
     remove_pending(output.pending_slot);
 }
 
-status finish_stdout(const status& written) {
-    const int error = output_error(stdout, written);
-    std::clearerr(stdout);
+status finish_stream(std::FILE* stream, const status& written) {
+    const int error = output_error(stream, written);
+    std::clearerr(stream);
     return error == 0 ? status::ok() : output_failure(error);
 }
 

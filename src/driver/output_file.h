@@ -46,8 +46,9 @@ void abandon_closed_output(const output_file& output);
 // Closes the stream of `begin_output` and removes its temporary file.
 void abandon_output(output_file& output);
 
-// Flushes standard output after the writer that returned `written`, and says
-// whether every write to it succeeded.
-status finish_stdout(const status& written);
+// Flushes `stream`, standard output or a picture held in memory until its
+// turn, after the writer that returned `written`, says whether every write to
+// it succeeded, and clears its error for what is written to it next.
+status finish_stream(std::FILE* stream, const status& written);
 
 }  // namespace rawvane

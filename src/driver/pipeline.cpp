@@ -93,19 +93,22 @@ status prepare_loaded(conversion& job, std::optional<white_counting>& counting, 
     return interpolated_now;
 }
 
+// Writes the prepared picture to `stream`, which stands for standard output.
+status write_to_standard_output(conversion& job, output_name_text& output_name, std::FILE* stream) {
+    std::snprintf(output_name, sizeof output_name, "%s", "standard output");
+    std::fprintf(job.messages, "Writing data to %s...\n", output_name);
+    const status written = job.options.writer(job, stream);
+    // A run that ends here leaves what was written to standard output as it is.
+    if (written.outcome() == file_outcome::fatal) return written;
+    return finish_stream(stream, written);
+}
+
 // Writes the prepared picture to standard output, or to a temporary file that
 // `out` then holds, closed, for `place_output`.
 status write_output(conversion& job, const char* path, output_name_text& output_name, mode_t new_file_mode,
                     output_file& out) {
     const conversion_options& options = job.options;
-    if (options.to_stdout) {
-        std::snprintf(output_name, sizeof output_name, "%s", "standard output");
-        std::fprintf(job.messages, "Writing data to %s...\n", output_name);
-        const status written = options.writer(job, stdout);
-        // A run that ends here leaves what was written to standard output as it is.
-        if (written.outcome() == file_outcome::fatal) return written;
-        return finish_stdout(written);
-    }
+    if (options.to_stdout) return write_to_standard_output(job, output_name, stdout);
     if (!make_output_name(path, options.output_extension, options.output_directory, output_name))
         return status::refusal(status_code::output_name_too_long);
     if (std::strcmp(output_name, path) == 0 || same_file(output_name, path))
@@ -163,6 +166,18 @@ status write_picture(conversion& job, const char* path, output_name_text& output
     const status written = write_output(job, path, output_name, new_file_mode, out);
     job.release_image();
     return written;
+}
+
+status write_picture_held(conversion& job, output_name_text& output_name, held_stream& held) {
+    const status written = held.stream() ? write_to_standard_output(job, output_name, held.stream())
+                                         : status::allocation_failed("picture buffer", errno);
+    job.release_image();
+    return written;
+}
+
+status send_held_picture(held_stream& held) {
+    const int error = held.pass_on(stdout);
+    return finish_stream(stdout, error == 0 ? status::ok() : status::system_failure(status_code::output_failed, error));
 }
 
 status out_of_memory(output_file& out) {

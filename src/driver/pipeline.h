@@ -3,6 +3,7 @@
 
 #include "common/conversion.h"
 #include "common/status.h"
+#include "driver/held_stream.h"
 #include "driver/load_limits.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
@@ -38,6 +39,12 @@ status make_picture(conversion& job, const char* path, const output_name_text& o
 // file). Releases the pixels.
 status write_picture(conversion& job, const char* path, output_name_text& output_name, mode_t new_file_mode,
                      output_file& out);
+// With -c, in a batch: writes the picture as `write_picture` writes it to
+// standard output, but into `held`, which keeps it in memory, so that several
+// files can be written at once. Releases the pixels.
+status write_picture_held(conversion& job, output_name_text& output_name, held_stream& held);
+// Sends a picture of `write_picture_held` to standard output, in its file's turn.
+status send_held_picture(held_stream& held);
 // What a step comes to when an allocation inside it failed (a loader's or
 // writer's own memory, on any of its threads): its unfinished output removed,
 // and the same failed allocation a pixel buffer's would give.

@@ -9,7 +9,8 @@
 # anything (code and libraries, measured by a run without arguments). Then,
 # side by side: 1 against 4 threads per camera, the exact against the
 # approximated gamma with its fallback count, and a batch of files converted
-# by one call against xargs with a process per file and against one thread.
+# by one call against xargs with a process per file, against one thread, and
+# to standard output with -c.
 #
 # usage: bench/run.sh [build directory]     (default: build-bench, configured here)
 # environment: RUNS (runs per measurement, default 5), THREADS (RAWVANE_THREADS
@@ -152,8 +153,8 @@ echo "fallbacks of the approximated gamma: pixels of each PPM picture that took 
 
 # A batch: every generated file, as many times as it takes to make BATCH_FILES
 # (default 34) files, converted to PPM by one call, by xargs with one process
-# per file and $(nproc) at once, and by one call on one thread; by turns, $runs
-# times each, every run into fresh outputs.
+# per file and $(nproc) at once, by one call on one thread, and by one call
+# with -c to /dev/null; by turns, $runs times each, every run into fresh outputs.
 batch_files=${BATCH_FILES:-34}
 mkdir "$work/batch"
 batch_names=()
@@ -168,7 +169,7 @@ batch_run() {  # command...: one timed run in the batch folder into fresh output
     rm -f "$work/batch/"*.ppm
     (cd "$work/batch" && "$build/bench/run_timed" "$@" 2>/dev/null)
 }
-one_times=() xargs_times=() single_times=() ratios=() efficiencies=() one_peak=0
+one_times=() xargs_times=() single_times=() stdout_times=() ratios=() efficiencies=() stdout_ratios=() one_peak=0
 for ((run = 0; run < runs; ++run)); do
     line=$(batch_run "$build/rawvane" "${batch_names[@]}")
     one_times+=("${line% *}")
@@ -177,6 +178,9 @@ for ((run = 0; run < runs; ++run)); do
     xargs_times+=("${line% *}")
     line=$(batch_run env RAWVANE_THREADS=1 "$build/rawvane" "${batch_names[@]}")
     single_times+=("${line% *}")
+    line=$(batch_run sh -c 'exec "$0" -c "$@" >/dev/null' "$build/rawvane" "${batch_names[@]}")
+    stdout_times+=("${line% *}")
+    stdout_ratios+=("$(quotient "${stdout_times[-1]}" "${one_times[-1]}")")
     ratios+=("$(quotient "${one_times[-1]}" "${xargs_times[-1]}")")
     efficiencies+=("$(awk -v a="${one_times[-1]}" -v s="${single_times[-1]}" -v n="$(nproc)" 'BEGIN { printf "%.6f", s / (a * n) }')")
 done
@@ -184,7 +188,8 @@ echo
 echo "batch, PPM, $batch_files files: median seconds (spread) of one call, of xargs -P $(nproc) -n 1, and of one call"
 echo "with RAWVANE_THREADS=1, run by turns; one call against xargs and the single-thread rate it reaches per"
 echo "processor (single-thread time / (one call's time x $(nproc))) as medians of run-by-run ratios, then both"
-echo "from the fastest run of each; one call's peak memory"
+echo "from the fastest run of each; one call's peak memory. Then one call with -c, to /dev/null, by turns with the"
+echo "others, against one call to files as the median of run-by-run ratios"
 read -r one_time one_spread < <(printf '%s\n' "${one_times[@]}" | stats)
 read -r xargs_time xargs_spread < <(printf '%s\n' "${xargs_times[@]}" | stats)
 read -r single_time single_spread < <(printf '%s\n' "${single_times[@]}" | stats)
@@ -197,3 +202,7 @@ fastest_efficiency=$(quotient "$(printf '%s\n' "${single_times[@]}" | fastest)" 
 printf 'one call %.3f (%.1f%%)  xargs %.3f (%.1f%%)  one thread %.3f (%.1f%%)  one call / xargs %.2f  per-processor rate %.2f  fastest runs %.2f, %.2f  peak %.0f MiB\n' \
     "$one_time" "$one_spread" "$xargs_time" "$xargs_spread" "$single_time" "$single_spread" "$ratio" "$efficiency" \
     "$fastest_ratio_to_xargs" "$fastest_efficiency" "$(awk -v p="$one_peak" 'BEGIN { print p / 1024 }')"
+read -r stdout_time stdout_spread < <(printf '%s\n' "${stdout_times[@]}" | stats)
+read -r stdout_ratio _ < <(printf '%s\n' "${stdout_ratios[@]}" | stats)
+printf 'one call with -c, to /dev/null: %.3f (%.1f%%), against one call to files %.2f\n' \
+    "$stdout_time" "$stdout_spread" "$stdout_ratio"

@@ -272,7 +272,8 @@ std::int64_t spare_memory() {
 }
 
 int convert_batch(session& run, char* const* paths, int count) {
-    return batch(run, paths, count, shape_batch(run.speed.threads, count, spare_memory(), run.options.to_stdout)).convert();
+    const batch_shape shape = shape_batch(run.speed.threads, count, spare_memory(), run.options.to_stdout);
+    return batch(run, paths, count, shape).convert();
 }
 
 }  // namespace rawvane

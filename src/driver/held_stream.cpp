@@ -9,7 +9,7 @@ namespace rawvane {
 
 namespace {
 
-// Pieces grow with what is held, from a few messages' room to this.
+// Each piece is twice the one before, from a few messages' room to this.
 constexpr std::size_t least_piece_bytes = std::size_t{4} << 10;
 constexpr std::size_t most_piece_bytes = std::size_t{1} << 20;
 
@@ -36,7 +36,8 @@ ssize_t held_stream::take(void* cookie, const char* bytes, std::size_t size) {
 bool held_stream::append(const char* bytes, std::size_t size) {
     while (size > 0) {
         if (pieces_.empty() || pieces_.back().used == pieces_.back().capacity) {
-            const std::size_t capacity = std::clamp(held_, least_piece_bytes, most_piece_bytes);
+            const std::size_t capacity =
+                pieces_.empty() ? least_piece_bytes : std::min(2 * pieces_.back().capacity, most_piece_bytes);
             // Called from inside the C library, which no exception may cross.
             try {
                 pieces_.push_back({std::unique_ptr<char[]>(new char[capacity]), capacity, 0});
@@ -48,7 +49,6 @@ bool held_stream::append(const char* bytes, std::size_t size) {
         const std::size_t taken = std::min(size, last.capacity - last.used);
         std::memcpy(last.bytes.get() + last.used, bytes, taken);
         last.used += taken;
-        held_ += taken;
         bytes += taken;
         size -= taken;
     }

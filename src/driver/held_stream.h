@@ -41,7 +41,6 @@ private:
     bool append(const char* bytes, std::size_t size);
 
     std::vector<piece> pieces_;
-    std::size_t held_ = 0;
     std::FILE* stream_ = nullptr;
 };
 

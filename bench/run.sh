@@ -10,7 +10,8 @@
 # side by side: 1 against 4 threads per camera, the exact against the
 # approximated gamma with its fallback count, and a batch of files converted
 # by one call against xargs with a process per file, against one thread, and
-# to standard output with -c.
+# to standard output with -c. After the thread scaling, how steady the machine
+# was for arithmetic and for memory traffic on 4 threads.
 #
 # usage: bench/run.sh [build directory]     (default: build-bench, configured here)
 # environment: RUNS (runs per measurement, default 5), THREADS (RAWVANE_THREADS
@@ -26,7 +27,7 @@ threads=${THREADS:-1}
 formats=${FORMATS:-ppm psd png}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAWVANE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target rawvane make_bench_files conversion_floor run_timed gamma_fallbacks >/dev/null
+cmake --build "$build" -j"$(nproc)" --target rawvane make_bench_files conversion_floor run_timed gamma_fallbacks host_probe >/dev/null
 build=$(cd "$build" && pwd)  # the batch runs in a folder of its own
 
 work=$(mktemp -d)
@@ -140,6 +141,10 @@ echo "thread scaling, PPM: median seconds with RAWVANE_THREADS=1 and 4, run by t
 echo "and as the ratio of the fastest run of each"
 # shellcheck disable=SC2086 # the names are words
 compare_environments RAWVANE_THREADS=1 RAWVANE_THREADS=4 ${SCALING_FILES:-$(cut -d' ' -f1 "$work/manifest")}
+echo "the machine right after: as many rounds of 4 threads doing arithmetic in registers alone and of 4 threads"
+echo "each filling and reading back 32 MiB of its own, by turns; where the memory rounds' median lies well above"
+echo "their fastest while the arithmetic's does not, others' work on this machine was slowing its memory"
+"$build/bench/host_probe" "$runs" 4
 
 echo
 echo "gamma, PPM, one thread: median seconds with RAWVANE_FAST_GAMMA=0 (the power function for every pixel) and with"

@@ -44,11 +44,11 @@ std::uint64_t memory_traffic(unsigned char* buffer) {
 }
 
 // Milliseconds for `threads` threads to each run work(thread).
-double time_round(int threads, const std::function<void(std::size_t)>& work) {
+double time_round(std::size_t threads, const std::function<void(std::size_t)>& work) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> running;
-    running.reserve(static_cast<std::size_t>(threads));
-    for (std::size_t thread = 0; thread < static_cast<std::size_t>(threads); ++thread) running.emplace_back(work, thread);
+    running.reserve(threads);
+    for (std::size_t thread = 0; thread < threads; ++thread) running.emplace_back(work, thread);
     for (auto& thread : running) thread.join();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -65,16 +65,15 @@ void print_kind(const char* name, std::vector<double> times) {
 
 int main(int argc, char** argv) {
     const int rounds = std::max(argc > 1 ? std::atoi(argv[1]) : 15, 1);
-    const int threads = std::max(argc > 2 ? std::atoi(argv[2]) : 4, 1);
-    const auto count = static_cast<std::size_t>(threads);
+    const auto threads = static_cast<std::size_t>(std::max(argc > 2 ? std::atoi(argv[2]) : 4, 1));
     std::vector<std::unique_ptr<unsigned char[]>> buffers;
-    buffers.reserve(count);
-    for (std::size_t thread = 0; thread < count; ++thread) {
+    buffers.reserve(threads);
+    for (std::size_t thread = 0; thread < threads; ++thread) {
         buffers.emplace_back(new unsigned char[buffer_bytes]);
         std::memset(buffers.back().get(), 1, buffer_bytes);  // faulted in before any round
     }
     // Each thread's results, read once at the end, so that no work can be left out.
-    std::vector<std::uint64_t> results(count);
+    std::vector<std::uint64_t> results(threads);
     std::vector<double> arithmetic_times, memory_times;
     for (int round = 0; round < rounds; ++round) {
         arithmetic_times.push_back(time_round(threads, [&](std::size_t thread) { results[thread] += arithmetic(); }));
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
     }
     volatile std::uint64_t kept = 0;
     for (const std::uint64_t result : results) kept = kept + result;
-    std::printf("on %d threads, %d rounds of each: ", threads, rounds);
+    std::printf("on %zu threads, %d rounds of each: ", threads, rounds);
     print_kind("arithmetic", arithmetic_times);
     std::printf(", ");
     print_kind("memory", memory_times);
